@@ -1,0 +1,13 @@
+// adapter_state.cpp - definitions of the process-wide objects, in their order of creation.
+#include "adapter/adapter_state.h"
+
+// One translation unit keeps the creation order (and so the reverse destruction order) fixed.
+std::set<KvxHandle_t> StartedCameras;
+std::mutex g_apiMutex;
+std::mutex g_frameMutex;
+
+std::unique_ptr<CAdapterData> g_adapterData;
+std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
+std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
+
+const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;

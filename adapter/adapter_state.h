@@ -1,0 +1,31 @@
+// adapter_state.h - the adapter's process-wide objects.
+//
+// Created at library load: the set of started cameras, then the API mutex, then the frame mutex
+// (destroyed in reverse at unload). The camera table and both bindings exist from an
+// initialisation to the next adapter shutdown; every user checks them before use.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "adapter/camera_table.h"
+#include "sdk/image_transform_api_access.h"
+#include "sdk/korvel_api_access.h"
+
+// Camera handles whose acquisition is running; guarded by the frame mutex.
+extern std::set<KvxHandle_t> StartedCameras;
+// Serialises GetVideoChannel and every host callback; never taken twice by one thread.
+extern std::mutex g_apiMutex;
+// Guards StartedCameras, the frame queues and the frame counters; taken after the API mutex.
+extern std::mutex g_frameMutex;
+
+extern std::unique_ptr<CAdapterData> g_adapterData;
+extern std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
+extern std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
+
+// The adapter's version and build tag, shown in the start-up banner.
+constexpr int kAdapterVersionMajor = 2;
+constexpr int kAdapterVersionMinor = 0;
+constexpr int kAdapterVersionPatch = 1;
+extern const char* const kAdapterBuildTag;

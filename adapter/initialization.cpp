@@ -1,0 +1,120 @@
+// initialization.cpp - start-up banner, SDK binding and start, camera enumeration.
+#include "adapter/initialization.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "adapter/adapter_state.h"
+#include "adapter/shutdown.h"
+#include "diag/adapter_log.h"
+#include "diag/environment_report.h"
+#include "sdk/api_path.h"
+#include "sdk/status_name.h"
+
+namespace {
+
+const char* const kEntryLabel = "GetVideoChannel";
+// A listing that keeps changing between the counting and the listing call is given up after
+// this many rounds rather than looping for ever.
+constexpr int kMaxEnumerationRounds = 64;
+// Kept exactly as the log's readers know it, stray blanks included; handed over by a function so
+// that the compiler's format check does not object to the blank flags.
+const char* CountFailedFormat() { return "% s: Error while enumerating cameras.Reason = % s(% d)\n"; }
+
+void LogBanner() {
+    AdapterLog(__LINE__, "#########################################\n");
+    AdapterLog(__LINE__, "KorvexVelmiraAdapter MODULE INITIALIZATION\n");
+    AdapterLog(__LINE__, "#########################################\n");
+    AdapterLog(__LINE__, "%s: Adapter version: V%d.%d.%d.%s\n", kEntryLabel, kAdapterVersionMajor,
+               kAdapterVersionMinor, kAdapterVersionPatch, kAdapterBuildTag);
+}
+
+// Starts the SDK; true when it is ready for the enumeration.
+bool StartSdk() {
+    AdapterLog(__LINE__, "%s\n", "InitializeAdapter");
+    const KvxError_t status = g_kvxApi->KvxStartup(nullptr);
+    const binding::ApiVersion sdk = g_kvxApi->GetVersion();
+    const binding::ApiVersion transform = g_transformApi->GetVersion();
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__,
+                   "%s: FAILED. Reason=%s (%d). Korvex V%d.%d.%d.%d, ImageTransform V%d.%d.%d.%d\n",
+                   "InitializeAdapter", StatusName(status), status, sdk.major, sdk.minor, sdk.patch, sdk.build,
+                   transform.major, transform.minor, transform.patch, transform.build);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: SUCCESS. Korvex V%d.%d.%d.%d, ImageTransform V%d.%d.%d.%d\n", "InitializeAdapter",
+               sdk.major, sdk.minor, sdk.patch, sdk.build, transform.major, transform.minor, transform.patch,
+               transform.build);
+    return true;
+}
+
+// Steps that need an SDK folder; the exit handler is registered whatever they achieve.
+void BindAndStartSdk(const std::filesystem::path& sdkHome) {
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(sdkHome, ignored)) return;
+
+    g_adapterData = std::make_unique<CAdapterData>();
+    g_transformApi = std::make_unique<CQLIImageTransformAPIAccess>(sdkHome);
+    g_kvxApi = std::make_unique<CKorvelAPIAccess>(sdkHome);
+    if (!g_kvxApi->IsLoaded() || !g_transformApi->IsLoaded()) return;
+
+    if (!StartSdk()) return;
+    AdapterLog(__LINE__, "%s\n", "EnumCameras");
+    EnumCameras();
+}
+
+}  // namespace
+
+void InitializeAdapter() {
+    InitLog();
+    LogBanner();
+    AdapterLog(__LINE__, "%s: Running as admin: %d\n", kEntryLabel, isProcessRunningAsAdmin() ? 1 : 0);
+    listAdapters();
+    AdapterLog(__LINE__, "%s: Accessing channelID %d...\n", kEntryLabel, 0);
+
+    const std::filesystem::path sdkHome = GetKvxApiPath();
+    CheckTriggerModel();
+    BindAndStartSdk(sdkHome);
+
+    std::atexit(Exit);
+}
+
+void EnumCameras() {
+    const char* const label = "EnumCameras";
+    if (!g_kvxApi || !g_adapterData) {
+        AdapterLog(__LINE__, "%s: INVALID class pointer.\n", label);
+        return;
+    }
+    CAdapterData& table = *g_adapterData;
+
+    uint32_t found = 0;
+    KvxError_t status = g_kvxApi->KvxCamerasList(nullptr, 0u, &found, kKvxCameraInfoSize);
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, CountFailedFormat(), label, StatusName(status), status);
+        return;
+    }
+
+    bool settled = false;
+    for (int round = 0; round < kMaxEnumerationRounds && !settled; ++round) {
+        table.Alloc(found);
+        const uint32_t n = found;
+        status = g_kvxApi->KvxCamerasList(table.cameraInfos.get(), n, &found, kKvxCameraInfoSize);
+        if (found == n) {
+            settled = true;
+            break;
+        }
+        // Cameras came or went between the two calls: count again with the new number.
+        table.Free();
+        if (status != KvxErrorSuccess && status != KvxErrorMoreData) break;
+    }
+    if (!settled && status == KvxErrorSuccess) status = KvxErrorMoreData;
+
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: Error while enumerating cameras. Reason=%s (%d)\n", label, StatusName(status),
+                   status);
+        if (table.cameraInfos) table.Free();
+        return;
+    }
+    AdapterLog(__LINE__, "%s: Found %d camera(s)\n", label, found);
+}

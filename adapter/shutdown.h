@@ -1,0 +1,9 @@
+// shutdown.h - releasing channels, shutting the adapter down, and the exit handler.
+#pragma once
+
+// Stops the SDK, frees the camera table, releases both libraries and closes the log.
+// Idempotent. Runs under the API mutex or from the exit handler.
+void ShutdownAdapter();
+
+// Registered by every initialisation; closes the cameras still open and shuts down at unload.
+void Exit();

@@ -1,0 +1,85 @@
+// platform.h - the small interface to the operating system that every other room uses.
+//
+// One implementation file per platform (platform_win32.cpp, platform_posix.cpp) is chosen by
+// the build. Status codes keep their Win32 values on both platforms so that log lines read the
+// same everywhere.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace platform {
+
+// --- Library file names of the camera SDK and its image transform library ----------------------
+extern const char* const kSdkLibraryFile;        // "KvxC.dll" / "libKvxC.so"
+extern const char* const kTransformLibraryFile;  // "KvxImageTransform.dll" / "libKvxImageTransform.so"
+
+// --- Dynamic loading -----------------------------------------------------------------------------
+using ModuleHandle = void*;
+// Loads with the library's own folder searched first for its dependencies (LoadLibraryExA 0x1100).
+ModuleHandle LoadLibraryFromOwnDir(const char* path);
+// Plain load (LoadLibraryA).
+ModuleHandle LoadLibraryPlain(const char* path);
+void* FindSymbol(ModuleHandle module, const char* name);
+void FreeLibraryModule(ModuleHandle module);
+
+// --- Registry, HKEY_LOCAL_MACHINE only, read access ----------------------------------------------
+// On POSIX the values come from a file in the .reg export format named by VELMIRA_REGISTRY_FILE.
+constexpr long kErrorSuccess = 0;
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorMoreData = 234;
+constexpr long kErrorNoMoreItems = 259;
+constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegBinary = 3;
+constexpr uint32_t kRegDword = 4;
+constexpr uint32_t kRegQword = 11;
+
+struct RegistryKey;
+long RegistryOpen(const char* subKey, RegistryKey** key);
+// Reads a value's data without asking for its type; *size is in/out as with RegQueryValueExA.
+long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uint32_t* size);
+// nameSize is in/out in characters (terminator included on input, excluded on output).
+long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize);
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
+                       void* data, uint32_t* dataSize);
+void RegistryClose(RegistryKey* key);
+
+// --- Folders, files, time ------------------------------------------------------------------------
+// The all-users documents folder; a negative result means it is not available.
+long CommonDocumentsFolder(std::string& folder);
+// Creates or empties the file, read and write, text mode, shared with other processes.
+FILE* OpenSharedTextFile(const char* path);
+
+struct LocalTime {
+    int hour, minute, second, millisecond;
+};
+LocalTime GetLocalTimeOfDay();
+void SleepMilliseconds(unsigned milliseconds);
+
+// True while the process is ending and other threads may already have been stopped.
+bool ProcessIsTerminating();
+
+// --- Threads that keep their library loaded ------------------------------------------------------
+// A worker started from a dynamic library keeps that library mapped until its function returned,
+// so that stopping it never needs a join that could wait on the loader.
+class ModuleThread {
+public:
+    static ModuleThread* Start(void (*function)(void*), void* argument);
+    // Gives the thread up after its function has returned or is about to: POSIX joins, Win32 lets
+    // the thread release its library reference on its own.
+    void Finish();
+
+private:
+    ModuleThread() = default;
+    void* native_ = nullptr;
+};
+
+// --- Process and environment helpers -------------------------------------------------------------
+std::string ExecutableDirectory();
+void SetEnvironment(const char* name, const char* value);  // value null: remove
+// Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
+// could not be started and -2 when it was stopped at the time-out.
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+
+}  // namespace platform

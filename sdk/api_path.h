@@ -1,0 +1,8 @@
+// api_path.h - where the camera SDK is installed.
+#pragma once
+
+#include <filesystem>
+
+// The folder named by KORVEX_HOME (empty when unset), whether or not it exists. A status
+// query that fails for another reason than absence raises std::filesystem::filesystem_error.
+std::filesystem::path GetKvxApiPath();

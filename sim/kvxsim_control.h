@@ -1,0 +1,38 @@
+// kvxsim_control.h - the control interface of the simulated camera SDK.
+//
+// These functions are exported by the simulated KvxC library next to the 56 SDK entry points.
+// The adapter never calls them; tests and tools look them up by name in the same loaded module.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/abi.h"
+
+extern "C" {
+
+// Makes the entry point `entryPoint` (e.g. "KvxCameraClose") return `status` without doing its
+// work. With `feature` not null only calls that name that feature are hit. `times` > 0 limits the
+// fault to that many hits; `times` < 0 keeps it until cleared. Faults stack in injection order.
+typedef void(PLATFORM_CALL* KvxSim_InjectFault_t)(const char* entryPoint, const char* feature, int32_t status,
+                                                  int32_t times);
+// Like KvxSim_InjectFault, but the first `skip` calls that match pass untouched, so that the
+// second of two calls to one entry point can be made to fail.
+typedef void(PLATFORM_CALL* KvxSim_InjectFaultAfter_t)(const char* entryPoint, const char* feature, int32_t status,
+                                                       int32_t times, int32_t skip);
+typedef void(PLATFORM_CALL* KvxSim_ClearFaults_t)(void);
+
+// The journal: one line per SDK call, "Name(arg, arg, ...) -> status\n" (see sim/README.md).
+// Copies at most size - 1 bytes plus a terminator and returns the journal's full length.
+typedef size_t(PLATFORM_CALL* KvxSim_ReadJournal_t)(char* buffer, size_t size);
+typedef void(PLATFORM_CALL* KvxSim_ClearJournal_t)(void);
+
+// Replaces the camera configuration by the given JSON text (the format of the configuration
+// file). Returns 0 on success, -1 when the text is not a valid configuration.
+typedef int32_t(PLATFORM_CALL* KvxSim_LoadConfiguration_t)(const char* json);
+
+// Plugs in one more camera (a JSON object as in "cameras") right after the next counting call
+// of KvxCamerasList (the call with no list), so that the listing call that follows sees it.
+typedef int32_t(PLATFORM_CALL* KvxSim_AddCameraAfterNextCount_t)(const char* cameraJson);
+
+}  // extern "C"

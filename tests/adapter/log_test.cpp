@@ -1,0 +1,114 @@
+// The trace log: the registry switch, the file's place and form, the entry prefix.
+#include <filesystem>
+#include <regex>
+
+#include "platform/registry_edit.h"
+#include "tests/adapter/adapter_fixture.h"
+
+using harness::CameraSpec;
+using harness::ConfigJson;
+using harness::HostDescriptor;
+
+namespace {
+
+const char* const kSwitchKey = "SOFTWARE\\velmira\\ZIK\\AdapterKorvex";
+
+class LogTest : public AdapterTest {
+protected:
+    void SetUp() override { sim.LoadConfiguration(ConfigJson({CameraSpec()})); }
+    void StartAdapter() {
+        HostDescriptor descriptor;
+        ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
+    }
+};
+
+struct SwitchRow {
+    const char* name;
+    void (*set)();
+    bool logged;
+};
+
+TEST_F(LogTest, RegistrySwitchDecidesWhetherTheLogIsWritten) {
+    const SwitchRow rows[] = {
+        {"no key", [] {}, true},
+        {"key without EnableLog", [] { platform::RegistryCreateKey(kSwitchKey); }, false},
+        {"DWORD 0", [] { platform::RegistrySetDword(kSwitchKey, "EnableLog", 0); }, false},
+        {"DWORD 1", [] { platform::RegistrySetDword(kSwitchKey, "EnableLog", 1); }, true},
+        {"DWORD 0x80000000", [] { platform::RegistrySetDword(kSwitchKey, "EnableLog", 0x80000000u); }, true},
+        {"QWORD 1 (does not fit 4 bytes)", [] { platform::RegistrySetQword(kSwitchKey, "EnableLog", 1); }, false},
+        {"string of 3 characters", [] { platform::RegistrySetString(kSwitchKey, "EnableLog", "off"); }, true},
+        {"empty string", [] { platform::RegistrySetString(kSwitchKey, "EnableLog", ""); }, false},
+        {"string of 4 characters", [] { platform::RegistrySetString(kSwitchKey, "EnableLog", "true"); }, false},
+    };
+    for (const SwitchRow& row : rows) {
+        platform::RegistryDeleteTree("SOFTWARE\\velmira\\ZIK");
+        std::filesystem::remove(env.LogPath());
+        row.set();
+        HostDescriptor descriptor;
+        EXPECT_EQ(host.GetVideoChannel(0, descriptor), 0) << row.name << ": the switch changes nothing else";
+        EXPECT_EQ(env.LogExists(), row.logged) << row.name;
+        // A shutdown closes the log, so that the next row starts from a closed log.
+        EXPECT_EQ(host.Release(descriptor, 0), 0u) << row.name;
+    }
+}
+
+TEST_F(LogTest, EntriesCarryTimeAndLineAndEndLikeTextOfThePlatform) {
+    StartAdapter();
+    const std::string raw = env.RawLog();
+    ASSERT_FALSE(raw.empty());
+    const std::regex entry(R"(^\[\d\d:\d\d:\d\d:\d\d\d L\d{5}\] .*)");
+    size_t lines = 0;
+    size_t start = 0;
+    while (start < raw.size()) {
+        const size_t end = raw.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "every entry of this run ends its line";
+        std::string line = raw.substr(start, end - start);
+        if (OnWindows()) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.back(), '\r') << "a text-mode file ends lines with CR LF";
+            line.pop_back();
+        } else {
+            EXPECT_EQ(line.find('\r'), std::string::npos);
+        }
+        EXPECT_TRUE(std::regex_match(line, entry)) << line;
+        ++lines;
+        start = end + 1;
+    }
+    EXPECT_GT(lines, 10u);
+}
+
+TEST_F(LogTest, PercentSignsInValuesReachTheFileUnchanged) {
+    CameraSpec camera;
+    camera.model = "QG-%s%d%n-100%";
+    sim.LoadConfiguration(ConfigJson({camera}));
+    StartAdapter();
+    EXPECT_NE(harness::FindLine(Log(), "Camera OPENED successfully. channelID 0 (QG-%s%d%n-100% [DEV_QG0001])"), -1);
+}
+
+TEST_F(LogTest, MessagesUpTo1023CharactersAreWrittenWholeAndLongerOnesCut) {
+    // "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (" + model + " [DEV_QG0001])\n"
+    const std::string head = "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (";
+    const std::string tail = " [DEV_QG0001])";
+    CameraSpec camera;
+    camera.model = std::string(1023 - head.size() - tail.size() - 1, 'M');
+    sim.LoadConfiguration(ConfigJson({camera}));
+    StartAdapter();
+    const std::vector<std::string> log = Log();
+    const int at = harness::FindLine(log, head);
+    ASSERT_NE(at, -1);
+    EXPECT_EQ(log[at], head + camera.model + tail) << "1023 characters with the line end";
+}
+
+TEST_F(LogTest, NothingIsWrittenOnceTheLogIsClosed) {
+    HostDescriptor descriptor;
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
+    ASSERT_EQ(host.Release(descriptor, 0), 0u);
+    const std::string closed = env.RawLog();
+    EXPECT_NE(closed.find("ShutdownAdapter"), std::string::npos);
+    EXPECT_EQ(host.Release(descriptor, 0), 1u);  // logs before and inside the call: nowhere now
+    HostDescriptor refused;
+    EXPECT_EQ(host.GetVideoChannel(1, refused), 1);
+    EXPECT_EQ(env.RawLog(), closed);
+}
+
+}  // namespace

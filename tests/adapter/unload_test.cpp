@@ -1,0 +1,75 @@
+// The exit handler at library unload and at process end, each in a process of its own.
+#include <fstream>
+
+#include "tests/adapter/adapter_fixture.h"
+
+using harness::CameraSpec;
+using harness::ConfigJson;
+using harness::CountContaining;
+using harness::ExpectInOrder;
+
+namespace {
+
+constexpr unsigned kScenarioTimeoutMs = 30000;
+
+struct ExitRow {
+    const char* mode;
+};
+
+class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
+protected:
+    int RunScenario(const char* mode) {
+        return platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), mode,
+                                    kScenarioTimeoutMs);
+    }
+    harness::TestEnvironment env;
+};
+
+// A camera left open after the hand-out: its close at channel opening fails once.
+CameraSpec OpenCamera() {
+    CameraSpec camera;
+    camera.closeStatus = -13;
+    camera.closeFailures = 1;
+    return camera;
+}
+
+TEST_P(ExitHandlerTest, ClosesTheOpenCameraAndShutsDown) {
+    env.UseConfigFile(ConfigJson({OpenCamera(), SecondCamera()}));
+    ASSERT_EQ(RunScenario(GetParam().mode), 0) << "the scenario ended by itself, without hanging";
+
+    const std::vector<std::string> log = env.LogMessages();
+    ExpectInOrder(log, {"GetVideoChannel: Video channelID 1 found and initialized!", "Exit",
+                        "Exit: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_QG0001])", "ShutdownAdapter"});
+    EXPECT_EQ(CountContaining(log, "channelID 1 (AR-1300C"), 2u) << "the closed camera is not closed again";
+    EXPECT_EQ(log.back(), "ShutdownAdapter");
+    ExpectInOrder(env.JournalFileLines(),
+                  {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
+                   "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown()"});
+}
+
+TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
+    env.UseConfigFile(ConfigJson({OpenCamera()}, R"("faults": [
+        {"entry": "KvxCaptureQueueFlush", "status": -4, "times": 1},
+        {"entry": "KvxFrameRevokeAll", "status": -4, "times": 1}])"));
+    ASSERT_EQ(RunScenario(GetParam().mode), 0);
+    ExpectInOrder(env.LogMessages(), {"Exit: channelID:0. KvxCaptureQueueFlush FAILED.",
+                                      "Exit: channelID:0. KvxFrameRevokeAll FAILED.",
+                                      "Exit: Camera CLOSED successfully. channelID 0", "ShutdownAdapter"});
+}
+
+TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
+    env.UseConfigFile(ConfigJson({CameraSpec()}));
+    ASSERT_EQ(RunScenario(GetParam().mode), 0);
+    const std::vector<std::string> log = env.LogMessages();
+    ExpectInOrder(log, {"Exit", "ShutdownAdapter"});
+    EXPECT_EQ(CountContaining(log, "Exit:"), 0u);
+    EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
+                         [](const ::testing::TestParamInfo<ExitRow>& info) {
+                             return std::string(info.param.mode == std::string("unload") ? "LibraryUnload"
+                                                                                          : "ProcessEnd");
+                         });
+
+}  // namespace

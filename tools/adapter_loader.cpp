@@ -1,0 +1,28 @@
+// adapter_loader.cpp - the host side of loading the adapter.
+#include "tools/adapter_loader.h"
+
+#include <cstring>
+#include <filesystem>
+
+AdapterLibrary::AdapterLibrary(const std::string& path) {
+    module_ = platform::LoadLibraryPlain(path.c_str());
+    if (!module_) return;
+    void* address = platform::FindSymbol(module_, "GetVideoChannel");
+    std::memcpy(&getVideoChannel_, &address, sizeof address);
+}
+
+AdapterLibrary::~AdapterLibrary() { Unload(); }
+
+int32_t AdapterLibrary::GetVideoChannel(char* errorText, int32_t channelID, VideoChannelDescriptor* descriptor) const {
+    return getVideoChannel_(errorText, channelID, descriptor);
+}
+
+void AdapterLibrary::Unload() {
+    if (module_) platform::FreeLibraryModule(module_);
+    module_ = nullptr;
+    getVideoChannel_ = nullptr;
+}
+
+std::string AdapterLibrary::DefaultPath() {
+    return (std::filesystem::path(platform::ExecutableDirectory()) / VELMIRA_ADAPTER_FILE).string();
+}

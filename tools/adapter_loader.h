@@ -1,0 +1,28 @@
+// adapter_loader.h - loading the adapter library the way a host does: by path, one export.
+#pragma once
+
+#include <string>
+
+#include "adapter/host/video_channel_descriptor.h"
+#include "platform/platform.h"
+
+class AdapterLibrary {
+public:
+    // Loads the library at `path`; Loaded() tells whether it and its export were found.
+    explicit AdapterLibrary(const std::string& path);
+    ~AdapterLibrary();
+    AdapterLibrary(const AdapterLibrary&) = delete;
+    AdapterLibrary& operator=(const AdapterLibrary&) = delete;
+
+    bool Loaded() const { return getVideoChannel_ != nullptr; }
+    int32_t GetVideoChannel(char* errorText, int32_t channelID, VideoChannelDescriptor* descriptor) const;
+    // Unloads now; the adapter's exit handler runs inside this call.
+    void Unload();
+
+    // The adapter's file name in the build's bin folder, beside the programs.
+    static std::string DefaultPath();
+
+private:
+    platform::ModuleHandle module_ = nullptr;
+    GetVideoChannel_t getVideoChannel_ = nullptr;
+};
