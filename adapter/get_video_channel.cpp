@@ -8,6 +8,7 @@
 #include "adapter/host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
 #include "adapter/initialization.h"
+#include "adapter/shutdown.h"
 #include "diag/adapter_log.h"
 
 namespace {
@@ -28,18 +29,6 @@ int32_t Refuse(char* errorText, const char* format, ...) {
     return 1;
 }
 
-// Closes whatever the failed opening left open; the channel is handed out as failed.
-void CloseAfterFailedOpening(ChannelEntry& entry, int32_t k, const KvxCameraInfo& info) {
-    if (g_kvxApi->KvxCameraClose(entry.cameraHandle) == KvxErrorSuccess) {
-        entry.cameraHandle = nullptr;
-        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", kLabel, k, info.model,
-                   info.cameraId);
-    } else {
-        AdapterLog(__LINE__, "%s: KvxCameraClose FAILED. channelID %d (%s [%s])\n", kLabel, k, info.model,
-                   info.cameraId);
-    }
-}
-
 int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descriptor) {
     if (!g_kvxApi) return Refuse(errorText, "%s: ERROR while loading '%s'.", kLabel, platform::kSdkLibraryFile);
     if (!g_transformApi) return Refuse(errorText, "%s: ERROR while loading ImageTransformLibrary.", kLabel);
@@ -57,8 +46,10 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
         return 0;
     }
 
+    // Closes whatever the failed opening left open (normally nothing) before the channel is
+    // handed out as failed.
+    CloseCameraHandle(kLabel, static_cast<uint32_t>(k));
     const KvxCameraInfo& info = g_adapterData->cameraInfos[k];
-    CloseAfterFailedOpening(g_adapterData->entries[k], k, info);
     FormatErrorText(errorText, kHostTextSize, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, info.model,
                     info.cameraId);
     AdapterLog(__LINE__, "%s\n", errorText ? errorText : "");

@@ -24,21 +24,12 @@ constexpr CloseMessages kExitMessages = {"%s: channelID:%lld. KvxCaptureQueueFlu
 
 // Flush, revoke, close; a failing step does not stop the next one.
 void CloseChannelCamera(const char* label, const CloseMessages& messages, uint32_t i) {
-    ChannelEntry& entry = g_adapterData->entries[i];
-    const KvxCameraInfo& info = g_adapterData->cameraInfos[i];
-    const KvxHandle_t handle = entry.cameraHandle;
+    const KvxHandle_t handle = g_adapterData->entries[i].cameraHandle;
     if (g_kvxApi->KvxCaptureQueueFlush(handle) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.flushFailed, label, static_cast<long long>(i));
     if (g_kvxApi->KvxFrameRevokeAll(handle) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.revokeFailed, label, static_cast<long long>(i));
-    if (g_kvxApi->KvxCameraClose(handle) == KvxErrorSuccess) {
-        entry.cameraHandle = nullptr;
-        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", label, i, info.model,
-                   info.cameraId);
-    } else {
-        AdapterLog(__LINE__, "%s: KvxCameraClose FAILED. channelID %d (%s [%s])\n", label, i, info.model,
-                   info.cameraId);
-    }
+    CloseCameraHandle(label, i);
 }
 
 bool AnyCameraOpen() {
@@ -67,6 +58,19 @@ uint32_t ReleaseLocked(char* errorText, int64_t channelID) {
 }
 
 }  // namespace
+
+void CloseCameraHandle(const char* label, uint32_t i) {
+    ChannelEntry& entry = g_adapterData->entries[i];
+    const KvxCameraInfo& info = g_adapterData->cameraInfos[i];
+    if (g_kvxApi->KvxCameraClose(entry.cameraHandle) == KvxErrorSuccess) {
+        entry.cameraHandle = nullptr;
+        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", label, i, info.model,
+                   info.cameraId);
+    } else {
+        AdapterLog(__LINE__, "%s: KvxCameraClose FAILED. channelID %d (%s [%s])\n", label, i, info.model,
+                   info.cameraId);
+    }
+}
 
 uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID) {
     return GuardHostCall("ReleaseVideoChannel", errorText, uint32_t{1}, [&]() -> uint32_t {

@@ -13,7 +13,8 @@ namespace {
 class BindingTest : public AdapterTest {};
 
 TEST_F(BindingTest, VersionsOfBothLibrariesAreReadAtBinding) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}, R"("sdkVersion": [3, 14, 15], "imageTransformVersion": "1.2.3.4")"));
+    // A file, because both libraries read it: the transform library is a module of its own.
+    env.UseConfigFile(ConfigJson({CameraSpec()}, R"("sdkVersion": [3, 14, 15], "imageTransformVersion": "1.2.3.4")"));
     HostDescriptor descriptor;
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
     EXPECT_NE(harness::FindLine(Log(), "InitializeAdapter: SUCCESS. Korvex V3.14.15.0, ImageTransform V1.2.3.4"), -1);
@@ -24,6 +25,7 @@ struct VariantRow {
     const char* missing;
     bool versionQueried;
 };
+void PrintTo(const VariantRow& row, std::ostream* out) { *out << row.variant; }
 
 // Variants of the SDK home whose SDK library lacks one name; each is its own process.
 class MissingEntryPoint : public ::testing::TestWithParam<VariantRow> {

@@ -44,7 +44,7 @@ TEST_F(ReleaseTest, LastOpenCameraShutsTheAdapterDown) {
     ExpectInOrder(log, {"ReleaseVideoChannel: channelID=1",
                         "ReleaseVideoChannel: Camera CLOSED successfully. channelID 1 (AR-1300C [DEV_AR0002])",
                         "ShutdownAdapter"});
-    EXPECT_EQ(log.back(), "ShutdownAdapter") << "the log is closed last";
+    EXPECT_EQ(log.back(), "CAdapterData::Free") << "the table is freed and the log closed last";
     ExpectInOrder(sim.Journal(), {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
                                   "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxCaptureQueueFlush(camera:DEV_AR0002) -> 0",
                                   "KvxFrameRevokeAll(camera:DEV_AR0002) -> 0", "KvxCameraClose(camera:DEV_AR0002) -> 0",
@@ -77,7 +77,7 @@ TEST_F(ReleaseTest, NeverOpenedChannelShutsDownWithoutTouchingItsCamera) {
     EXPECT_EQ(host.Release(descriptors[1], 1), 0u);
     EXPECT_TRUE(host.errorText.Untouched());
     EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxShutdown()"});
-    EXPECT_EQ(Log().back(), "ShutdownAdapter");
+    ExpectInOrder(Log(), {"ShutdownAdapter", "CAdapterData::Free"});
 }
 
 TEST_F(ReleaseTest, ChannelOutsideTheTableIsRefused) {
@@ -101,7 +101,7 @@ TEST_F(ReleaseTest, FailingCloseKeepsTheAdapterInitialized) {
     EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
 
     EXPECT_EQ(host.Release(descriptors[0], 0), 0u) << "the camera still counts as open and is closed now";
-    EXPECT_EQ(Log().back(), "ShutdownAdapter");
+    ExpectInOrder(Log(), {"ShutdownAdapter", "CAdapterData::Free"});
 }
 
 TEST_F(ReleaseTest, FlushAndRevokeFailuresDoNotStopTheClose) {

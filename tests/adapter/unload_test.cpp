@@ -15,6 +15,7 @@ constexpr unsigned kScenarioTimeoutMs = 30000;
 struct ExitRow {
     const char* mode;
 };
+void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.mode; }
 
 class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
@@ -40,8 +41,8 @@ TEST_P(ExitHandlerTest, ClosesTheOpenCameraAndShutsDown) {
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"GetVideoChannel: Video channelID 1 found and initialized!", "Exit",
                         "Exit: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_QG0001])", "ShutdownAdapter"});
-    EXPECT_EQ(CountContaining(log, "channelID 1 (AR-1300C"), 2u) << "the closed camera is not closed again";
-    EXPECT_EQ(log.back(), "ShutdownAdapter");
+    EXPECT_EQ(CountContaining(log, "Exit: Camera CLOSED successfully. channelID 1"), 0u) << "closed at its opening";
+    EXPECT_EQ(log.back(), "CAdapterData::Free");
     ExpectInOrder(env.JournalFileLines(),
                   {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
                    "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown()"});

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +106,10 @@ TestEnvironment::TestEnvironment() {
 }
 
 TestEnvironment::~TestEnvironment() {
+    if (std::getenv("VELMIRA_KEEP_TEST_DIR")) {
+        std::fprintf(stderr, "test files kept in %s\n", tempDir_.c_str());
+        return;
+    }
     std::error_code ignored;
     fs::remove_all(tempDir_, ignored);
 }
