@@ -20,8 +20,8 @@ protected:
     harness::AdapterHost host;
 };
 
-inline harness::CameraSpec SecondCamera() {
-    harness::CameraSpec camera;
+inline harness::SimCamera SecondCamera() {
+    harness::SimCamera camera;
     camera.id = "DEV_AR0002";
     camera.model = "AR-1300C";
     camera.serial = "AR13-0002";

@@ -3,7 +3,7 @@
 
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::HostDescriptor;
@@ -14,7 +14,7 @@ class BindingTest : public AdapterTest {};
 
 TEST_F(BindingTest, VersionsOfBothLibrariesAreReadAtBinding) {
     // A file, because both libraries read it: the transform library is a module of its own.
-    env.UseConfigFile(ConfigJson({CameraSpec()}, R"("sdkVersion": [3, 14, 15], "imageTransformVersion": "1.2.3.4")"));
+    env.UseConfigFile(ConfigJson({SimCamera()}, R"("sdkVersion": [3, 14, 15], "imageTransformVersion": "1.2.3.4")"));
     HostDescriptor descriptor;
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
     EXPECT_NE(harness::FindLine(Log(), "InitializeAdapter: SUCCESS. Korvex V3.14.15.0, ImageTransform V1.2.3.4"), -1);

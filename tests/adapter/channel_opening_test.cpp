@@ -4,7 +4,7 @@
 
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
@@ -17,7 +17,7 @@ namespace {
 class ChannelOpeningTest : public AdapterTest {
 protected:
     // Hands out channel 0 of a one-camera configuration.
-    int32_t OpenOne(const CameraSpec& camera, HostDescriptor& descriptor, const std::string& extra = "") {
+    int32_t OpenOne(const SimCamera& camera, HostDescriptor& descriptor, const std::string& extra = "") {
         sim.LoadConfiguration(ConfigJson({camera}, extra));
         return host.GetVideoChannel(0, descriptor);
     }
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(ChannelOpeningTest, ExtendedSlotsFollowTheHostsLayoutLevel) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec(), SecondCamera()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera(), SecondCamera()}));
     for (int32_t level : {-1, 608, 609, 700}) {
         HostDescriptor descriptor(level);
         ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << level;
@@ -72,7 +72,7 @@ TEST_F(ChannelOpeningTest, DisplayNamePrefixComesFromTheTransportLayerVendor) {
         {"null", "Korvex/Other: "},
     };
     for (const VendorRow& row : rows) {
-        CameraSpec camera;
+        SimCamera camera;
         camera.tlVendor = row.tlVendor;
         camera.model = "QG-125M-Quadrant-20c";  // 20 characters
         HostDescriptor descriptor;
@@ -81,15 +81,15 @@ TEST_F(ChannelOpeningTest, DisplayNamePrefixComesFromTheTransportLayerVendor) {
         EXPECT_STREQ(descriptor->serialNumber, "QG125-0001");
     }
     HostDescriptor descriptor;
-    ASSERT_EQ(OpenOne(CameraSpec(), descriptor), 0);
-    CameraSpec twenty;
+    ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0);
+    SimCamera twenty;
     twenty.model = std::string(20, 'Q');
     ASSERT_EQ(OpenOne(twenty, descriptor), 0);
     EXPECT_EQ(std::strlen(descriptor->displayName), 35u);
 }
 
 TEST_F(ChannelOpeningTest, OverlongNamesAreCutInsideTheirFields) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.model = std::string(400, 'M');
     camera.serial = std::string(300, 'S');
     HostDescriptor descriptor;
@@ -102,7 +102,7 @@ TEST_F(ChannelOpeningTest, OverlongNamesAreCutInsideTheirFields) {
 
 TEST_F(ChannelOpeningTest, ExposureAndImageSizeFillTheDescriptor) {
     HostDescriptor descriptor;
-    ASSERT_EQ(OpenOne(CameraSpec(), descriptor), 0);
+    ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0);
     EXPECT_EQ(descriptor->status, 0);
     EXPECT_DOUBLE_EQ(descriptor->exposureTime, 0.005) << "5000 us in seconds";
     EXPECT_DOUBLE_EQ(descriptor->exposureTimeMin, 32.0) << "the range start stays in microseconds";
@@ -131,7 +131,7 @@ TEST_F(ChannelOpeningTest, ExposureAndImageSizeFillTheDescriptor) {
 }
 
 TEST_F(ChannelOpeningTest, WidthAndHeightKeepOnlyTheirLow32Bits) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.features = R"({"name": "Width", "type": "Int", "value": 4294969232, "max": 8589934592},
                          {"name": "Height", "type": "Int", "value": -1, "min": -10})";
     HostDescriptor descriptor;
@@ -141,7 +141,7 @@ TEST_F(ChannelOpeningTest, WidthAndHeightKeepOnlyTheirLow32Bits) {
 }
 
 TEST_F(ChannelOpeningTest, ExposureTimeIsPreferredOverExposureTimeAbs) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.features = harness::StandardFeatures() +
                       R"(, {"name": "ExposureTimeAbs", "type": "Float", "value": 9000.0, "min": 10.0, "max": 1e6})";
     HostDescriptor descriptor;
@@ -152,7 +152,7 @@ TEST_F(ChannelOpeningTest, ExposureTimeIsPreferredOverExposureTimeAbs) {
 }
 
 TEST_F(ChannelOpeningTest, ExposureTimeAbsServesWhenItIsTheOnlyOne) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.features = R"({"name": "Width", "type": "Int", "value": 1280}, {"name": "Height", "type": "Int", "value": 1024},
                          {"name": "ExposureTimeAbs", "type": "Float", "value": 20000.0, "min": 12.5, "max": 1e6})";
     HostDescriptor descriptor;
@@ -162,7 +162,7 @@ TEST_F(ChannelOpeningTest, ExposureTimeAbsServesWhenItIsTheOnlyOne) {
 }
 
 TEST_F(ChannelOpeningTest, CameraWithoutExposureFeatureOpensWithAWarning) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.features = R"({"name": "Width", "type": "Int", "value": 640}, {"name": "Height", "type": "Int", "value": 480})";
     HostDescriptor descriptor;
     ASSERT_EQ(OpenOne(camera, descriptor), 0);
@@ -176,7 +176,7 @@ TEST_F(ChannelOpeningTest, CameraWithoutExposureFeatureOpensWithAWarning) {
 }
 
 TEST_F(ChannelOpeningTest, TwoHundredFiftyFeaturesWithTenUnsupported) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.extra = R"("generatedFeatures": [{"count": 234, "prefix": "Gen", "type": "Int"},
                                             {"count": 10, "prefix": "Raw", "type": "Raw"}])";
     HostDescriptor descriptor;
@@ -188,7 +188,7 @@ TEST_F(ChannelOpeningTest, TwoHundredFiftyFeaturesWithTenUnsupported) {
 }
 
 TEST_F(ChannelOpeningTest, OnlyTheFirstReadFailureIsReported) {
-    CameraSpec camera;
+    SimCamera camera;
     HostDescriptor descriptor;
     sim.InjectFault("KvxFeatureFloatGet", "ExposureTime", -12, 1);
     sim.InjectFault("KvxFeatureIntGet", "Height", -20, 1);
@@ -227,7 +227,7 @@ TEST_F(ChannelOpeningTest, EachReadFailureHasItsOwnText) {
     for (const ReadFailureRow& row : rows) {
         sim.InjectFault(row.entry, row.feature, -3, 1);
         HostDescriptor descriptor;
-        ASSERT_EQ(OpenOne(CameraSpec(), descriptor), 0) << row.text;
+        ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0) << row.text;
         EXPECT_EQ(descriptor->status, 1) << row.text;
         const std::vector<std::string> log = Log();
         EXPECT_EQ(CountContaining(log, row.text), 1u) << row.text;
@@ -238,7 +238,7 @@ TEST_F(ChannelOpeningTest, EachReadFailureHasItsOwnText) {
 TEST_F(ChannelOpeningTest, FailedSecondFeatureListingFailsWithoutText) {
     sim.InjectFaultAfter(1, "KvxFeaturesList", nullptr, -14, 1);  // the counting call passes
     HostDescriptor descriptor;
-    ASSERT_EQ(OpenOne(CameraSpec(), descriptor), 0);
+    ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0);
     EXPECT_EQ(descriptor->status, 1);
     const std::vector<std::string> log = Log();
     EXPECT_EQ(CountContaining(log, "KvxFeaturesList failed"), 0u);
@@ -246,7 +246,7 @@ TEST_F(ChannelOpeningTest, FailedSecondFeatureListingFailsWithoutText) {
 }
 
 TEST_F(ChannelOpeningTest, CameraThatCannotBeOpenedLeavesTheNextChannelUsable) {
-    CameraSpec refusing;
+    SimCamera refusing;
     refusing.openStatus = -6;
     sim.LoadConfiguration(ConfigJson({refusing, SecondCamera()}));
     HostDescriptor first;
@@ -267,7 +267,7 @@ TEST_F(ChannelOpeningTest, CameraThatCannotBeOpenedLeavesTheNextChannelUsable) {
 }
 
 TEST_F(ChannelOpeningTest, FailedCloseIsReportedButTheChannelIsUsable) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.closeStatus = -13;
     camera.closeFailures = 1;
     HostDescriptor descriptor;
@@ -278,7 +278,7 @@ TEST_F(ChannelOpeningTest, FailedCloseIsReportedButTheChannelIsUsable) {
 }
 
 TEST_F(ChannelOpeningTest, PacketSizeNegotiationWaitsAtMostAboutTwoSeconds) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.packetSizeCompletion = JsonString("never");
     HostDescriptor descriptor;
     ASSERT_EQ(OpenOne(camera, descriptor), 0);
@@ -292,7 +292,7 @@ TEST_F(ChannelOpeningTest, PacketSizeNegotiationWaitsAtMostAboutTwoSeconds) {
 
 TEST_F(ChannelOpeningTest, PacketSizeIsReadAfterACompletedNegotiation) {
     for (const std::string& completion : {JsonString("immediate"), std::string("150")}) {
-        CameraSpec camera;
+        SimCamera camera;
         camera.packetSizeCompletion = completion;
         camera.extra = R"("packetSize": 8972)";
         HostDescriptor descriptor;
@@ -304,12 +304,12 @@ TEST_F(ChannelOpeningTest, PacketSizeIsReadAfterACompletedNegotiation) {
 }
 
 TEST_F(ChannelOpeningTest, CamerasWithoutGigEStreamSkipTheNegotiation) {
-    CameraSpec plain = SecondCamera();
+    SimCamera plain = SecondCamera();
     HostDescriptor descriptor;
     ASSERT_EQ(OpenOne(plain, descriptor), 0);
     EXPECT_EQ(CountContaining(Log(), "GigEAdjustPacketSize"), 0u) << "a stream without the command: no message";
 
-    CameraSpec streamless = SecondCamera();
+    SimCamera streamless = SecondCamera();
     streamless.streams = "none";
     ASSERT_EQ(OpenOne(streamless, descriptor), 0);
     const std::vector<std::string> log = Log();

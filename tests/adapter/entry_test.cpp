@@ -4,7 +4,7 @@
 
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
@@ -23,7 +23,7 @@ TEST_F(EntryTest, MachineWithoutCamerasEndsTheListAtChannelZero) {
 }
 
 TEST_F(EntryTest, TwoCamerasAreTwoChannelsAndTheThirdEndsTheList) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec(), SecondCamera()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera(), SecondCamera()}));
     HostDescriptor first, second, third;
     EXPECT_EQ(host.GetVideoChannel(0, first), 0);
     EXPECT_EQ(first->status, 0);
@@ -56,7 +56,7 @@ TEST_F(EntryTest, TwoCamerasAreTwoChannelsAndTheThirdEndsTheList) {
 }
 
 TEST_F(EntryTest, ChannelsOutsideTheTableAreRefusedWithoutText) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera()}));
     HostDescriptor descriptor;
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
     for (int32_t channel : {-1, -2147483647 - 1, 1, 2147483647}) {
@@ -76,8 +76,8 @@ TEST_F(EntryTest, ChannelBeforeInitializationNamesTheSdkLibrary) {
 }
 
 TEST_F(EntryTest, CameraPluggedInDuringEnumerationIsCountedAgain) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}));
-    CameraSpec late = SecondCamera();
+    sim.LoadConfiguration(ConfigJson({SimCamera()}));
+    SimCamera late = SecondCamera();
     sim.AddCameraAfterNextCount(harness::CameraJson(late));
     HostDescriptor descriptor;
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
@@ -91,7 +91,7 @@ TEST_F(EntryTest, CameraPluggedInDuringEnumerationIsCountedAgain) {
 }
 
 TEST_F(EntryTest, EnumerationFailuresLeaveTheTableEmpty) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera()}));
     sim.InjectFault("KvxCamerasList", nullptr, -20, 1);
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
@@ -102,7 +102,7 @@ TEST_F(EntryTest, EnumerationFailuresLeaveTheTableEmpty) {
 }
 
 TEST_F(EntryTest, FailedListingCallIsLoggedAndLeavesNoCameras) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec(), SecondCamera()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera(), SecondCamera()}));
     sim.InjectFaultAfter(1, "KvxCamerasList", nullptr, -13, 1);
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
@@ -112,7 +112,7 @@ TEST_F(EntryTest, FailedListingCallIsLoggedAndLeavesNoCameras) {
 }
 
 TEST_F(EntryTest, FailedStartupIsLoggedWithBothVersions) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}, R"("startupStatus": -2)"));
+    sim.LoadConfiguration(ConfigJson({SimCamera()}, R"("startupStatus": -2)"));
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
     EXPECT_TRUE(host.errorText.Untouched());
@@ -124,7 +124,7 @@ TEST_F(EntryTest, FailedStartupIsLoggedWithBothVersions) {
 }
 
 TEST_F(EntryTest, SecondInitializationStartsAFreshLogAndTable) {
-    sim.LoadConfiguration(ConfigJson({CameraSpec(), SecondCamera()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera(), SecondCamera()}));
     HostDescriptor descriptor;
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
     ASSERT_EQ(host.GetVideoChannel(1, descriptor), 0);
@@ -155,7 +155,7 @@ TEST_F(EntryTest, SdkHomeIsLookedUpThroughKorvexHome) {
         {"a file", file, false, false},
         {"trailing separator", home + (OnWindows() ? "\\" : "/"), false, true},
     };
-    sim.LoadConfiguration(ConfigJson({CameraSpec()}));
+    sim.LoadConfiguration(ConfigJson({SimCamera()}));
     for (const SdkHomeRow& row : rows) {
         platform::SetEnvironment("KORVEX_HOME", row.unset ? nullptr : row.home.c_str());
         HostDescriptor descriptor;

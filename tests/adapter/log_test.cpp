@@ -5,7 +5,7 @@
 #include "platform/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::HostDescriptor;
 
@@ -15,7 +15,7 @@ const char* const kSwitchKey = "SOFTWARE\\velmira\\ZIK\\AdapterKorvex";
 
 class LogTest : public AdapterTest {
 protected:
-    void SetUp() override { sim.LoadConfiguration(ConfigJson({CameraSpec()})); }
+    void SetUp() override { sim.LoadConfiguration(ConfigJson({SimCamera()})); }
     void StartAdapter() {
         HostDescriptor descriptor;
         ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
@@ -78,7 +78,7 @@ TEST_F(LogTest, EntriesCarryTimeAndLineAndEndLikeTextOfThePlatform) {
 }
 
 TEST_F(LogTest, PercentSignsInValuesReachTheFileUnchanged) {
-    CameraSpec camera;
+    SimCamera camera;
     camera.model = "QG-%s%d%n-100%";
     sim.LoadConfiguration(ConfigJson({camera}));
     StartAdapter();
@@ -89,7 +89,7 @@ TEST_F(LogTest, MessagesUpTo1023CharactersAreWrittenWholeAndLongerOnesCut) {
     // "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (" + model + " [DEV_QG0001])\n"
     const std::string head = "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (";
     const std::string tail = " [DEV_QG0001])";
-    CameraSpec camera;
+    SimCamera camera;
     camera.model = std::string(1023 - head.size() - tail.size() - 1, 'M');
     sim.LoadConfiguration(ConfigJson({camera}));
     StartAdapter();

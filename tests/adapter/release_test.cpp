@@ -1,7 +1,7 @@
 // Releasing channels and shutting the adapter down when no camera is open any more.
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
@@ -12,7 +12,7 @@ namespace {
 
 // A camera whose close at channel opening fails once, so that it stays open afterwards, as if a
 // channel operation had opened it.
-CameraSpec LeftOpen(CameraSpec camera) {
+SimCamera LeftOpen(SimCamera camera) {
     camera.closeStatus = -13;
     camera.closeFailures = 1;
     return camera;
@@ -20,7 +20,7 @@ CameraSpec LeftOpen(CameraSpec camera) {
 
 class ReleaseTest : public AdapterTest {
 protected:
-    void HandOut(const std::vector<CameraSpec>& cameras) {
+    void HandOut(const std::vector<SimCamera>& cameras) {
         sim.LoadConfiguration(ConfigJson(cameras));
         for (size_t i = 0; i < cameras.size(); ++i) {
             descriptors.emplace_back();
@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(ReleaseTest, LastOpenCameraShutsTheAdapterDown) {
-    HandOut({LeftOpen(CameraSpec()), LeftOpen(SecondCamera())});
+    HandOut({LeftOpen(SimCamera()), LeftOpen(SecondCamera())});
     EXPECT_EQ(host.Release(descriptors[0], 0), 0u);
     std::vector<std::string> log = Log();
     EXPECT_NE(FindLine(log, "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_QG0001])"), -1);
@@ -52,7 +52,7 @@ TEST_F(ReleaseTest, LastOpenCameraShutsTheAdapterDown) {
 }
 
 TEST_F(ReleaseTest, ReleasingTwiceFindsTheAdapterShutDown) {
-    HandOut({LeftOpen(CameraSpec())});
+    HandOut({LeftOpen(SimCamera())});
     ASSERT_EQ(host.Release(descriptors[0], 0), 0u);
     EXPECT_EQ(host.Release(descriptors[0], 0), 1u);
     EXPECT_EQ(host.errorText.str(), "ReleaseVideoChannel: WARNING: Invalid class pointer.");
@@ -64,7 +64,7 @@ TEST_F(ReleaseTest, ReleasingTwiceFindsTheAdapterShutDown) {
 }
 
 TEST_F(ReleaseTest, ReleasingTwiceWhileAnotherCameraIsOpenChangesNothing) {
-    HandOut({LeftOpen(CameraSpec()), LeftOpen(SecondCamera())});
+    HandOut({LeftOpen(SimCamera()), LeftOpen(SecondCamera())});
     ASSERT_EQ(host.Release(descriptors[0], 0), 0u);
     sim.ClearJournal();
     EXPECT_EQ(host.Release(descriptors[0], 0), 0u);
@@ -73,7 +73,7 @@ TEST_F(ReleaseTest, ReleasingTwiceWhileAnotherCameraIsOpenChangesNothing) {
 }
 
 TEST_F(ReleaseTest, NeverOpenedChannelShutsDownWithoutTouchingItsCamera) {
-    HandOut({CameraSpec(), SecondCamera()});
+    HandOut({SimCamera(), SecondCamera()});
     EXPECT_EQ(host.Release(descriptors[1], 1), 0u);
     EXPECT_TRUE(host.errorText.Untouched());
     EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxShutdown()"});
@@ -81,7 +81,7 @@ TEST_F(ReleaseTest, NeverOpenedChannelShutsDownWithoutTouchingItsCamera) {
 }
 
 TEST_F(ReleaseTest, ChannelOutsideTheTableIsRefused) {
-    HandOut({CameraSpec(), SecondCamera()});
+    HandOut({SimCamera(), SecondCamera()});
     for (int64_t channel : {int64_t{2}, int64_t{-1}, int64_t{1} << 40}) {
         EXPECT_EQ(host.Release(descriptors[0], channel), 1u) << channel;
         EXPECT_EQ(host.errorText.str(), "ReleaseVideoChannel: ERROR. Invalid channelID=" + std::to_string(channel) +
@@ -91,7 +91,7 @@ TEST_F(ReleaseTest, ChannelOutsideTheTableIsRefused) {
 }
 
 TEST_F(ReleaseTest, FailingCloseKeepsTheAdapterInitialized) {
-    CameraSpec stubborn = CameraSpec();
+    SimCamera stubborn = SimCamera();
     stubborn.closeStatus = -27;
     stubborn.closeFailures = 2;
     HandOut({stubborn});
@@ -105,7 +105,7 @@ TEST_F(ReleaseTest, FailingCloseKeepsTheAdapterInitialized) {
 }
 
 TEST_F(ReleaseTest, FlushAndRevokeFailuresDoNotStopTheClose) {
-    HandOut({LeftOpen(CameraSpec())});
+    HandOut({LeftOpen(SimCamera())});
     sim.InjectFault("KvxCaptureQueueFlush", nullptr, -5, 1);
     sim.InjectFault("KvxFrameRevokeAll", nullptr, -4, 1);
     EXPECT_EQ(host.Release(descriptors[0], 0), 0u);
@@ -115,7 +115,7 @@ TEST_F(ReleaseTest, FlushAndRevokeFailuresDoNotStopTheClose) {
 }
 
 TEST_F(ReleaseTest, ChannelZeroAfterShutdownStartsAfresh) {
-    HandOut({CameraSpec()});
+    HandOut({SimCamera()});
     ASSERT_EQ(host.Release(descriptors[0], 0), 0u);
     HostDescriptor again;
     ASSERT_EQ(host.GetVideoChannel(0, again), 0);

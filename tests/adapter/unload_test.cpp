@@ -3,7 +3,7 @@
 
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::CameraSpec;
+using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
@@ -27,8 +27,8 @@ protected:
 };
 
 // A camera left open after the hand-out: its close at channel opening fails once.
-CameraSpec OpenCamera() {
-    CameraSpec camera;
+SimCamera OpenCamera() {
+    SimCamera camera;
     camera.closeStatus = -13;
     camera.closeFailures = 1;
     return camera;
@@ -59,7 +59,7 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
 }
 
 TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
-    env.UseConfigFile(ConfigJson({CameraSpec()}));
+    env.UseConfigFile(ConfigJson({SimCamera()}));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"Exit", "ShutdownAdapter"});

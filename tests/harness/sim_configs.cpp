@@ -31,7 +31,7 @@ std::string StandardFeatures() {
               {"name": "AcquisitionStart", "type": "Command"})";
 }
 
-std::string CameraJson(const CameraSpec& camera) {
+std::string CameraJson(const SimCamera& camera) {
     std::string json = "{\"id\": " + JsonString(camera.id) + ", \"model\": " + JsonString(camera.model) +
                        ", \"serial\": " + JsonString(camera.serial) + ", \"interface\": " +
                        JsonString(camera.interface) + ", \"tlVendor\": " + camera.tlVendor +
@@ -45,7 +45,7 @@ std::string CameraJson(const CameraSpec& camera) {
     return json + "}";
 }
 
-std::string ConfigJson(const std::vector<CameraSpec>& cameras, const std::string& extra) {
+std::string ConfigJson(const std::vector<SimCamera>& cameras, const std::string& extra) {
     std::string json = "{";
     if (!extra.empty()) json += extra + ", ";
     json += "\"cameras\": [";

@@ -12,7 +12,7 @@ std::string JsonString(const std::string& text);
 // The features most tests need: image size 1936 x 1216, ExposureTime 5000 us from 32 us.
 std::string StandardFeatures();
 
-struct CameraSpec {
+struct SimCamera {
     std::string id = "DEV_QG0001";
     std::string model = "QG-125M";
     std::string serial = "QG125-0001";
@@ -27,8 +27,8 @@ struct CameraSpec {
     std::string extra;                          // further members of the camera object
 };
 
-std::string CameraJson(const CameraSpec& camera);
+std::string CameraJson(const SimCamera& camera);
 // A whole configuration; `extra` holds further top-level members ("faults", versions, ...).
-std::string ConfigJson(const std::vector<CameraSpec>& cameras, const std::string& extra = "");
+std::string ConfigJson(const std::vector<SimCamera>& cameras, const std::string& extra = "");
 
 }  // namespace harness

@@ -1,0 +1,126 @@
+// sim_camera.h - the state of the simulated cameras: one feature table per object, like a
+// register map, so that a value written through any entry point is what every later read sees.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "sdk/kvx_api.h"
+#include "sim/sim_config.h"
+
+namespace kvxsim {
+
+struct Feature {
+    FeatureDef def;
+    bool running = false;  // a command that was run and has not completed
+    std::chrono::steady_clock::time_point runAt;
+};
+
+// The features of one object (camera, stream, transport layer, interface). Built once; the
+// vector is never resized afterwards, so the texts handed out stay where they are.
+class FeatureSet {
+public:
+    void Build(std::vector<FeatureDef> defs);
+    // Completes the delayed commands whose time has come.
+    void Settle();
+
+    KvxError_t List(KvxFeatureInfo* list, uint32_t listLength, uint32_t* numFound, uint32_t sizeofInfo) const;
+    KvxError_t InfoQuery(const char* name, KvxFeatureInfo* info, uint32_t sizeofInfo) const;
+    KvxError_t AccessQuery(const char* name, KvxBool_t* isReadable, KvxBool_t* isWriteable) const;
+
+    KvxError_t IntGet(const char* name, int64_t* value) const;
+    KvxError_t IntSet(const char* name, int64_t value);
+    KvxError_t IntRange(const char* name, int64_t* min, int64_t* max) const;
+    KvxError_t IntIncrement(const char* name, int64_t* increment) const;
+
+    KvxError_t FloatGet(const char* name, double* value) const;
+    KvxError_t FloatSet(const char* name, double value);
+    KvxError_t FloatRange(const char* name, double* min, double* max) const;
+    KvxError_t FloatIncrement(const char* name, KvxBool_t* hasIncrement, double* increment) const;
+
+    KvxError_t EnumGet(const char* name, const char** value) const;
+    KvxError_t EnumSet(const char* name, const char* value);
+    KvxError_t EnumRange(const char* name, const char** names, uint32_t arrayLength, uint32_t* numFilled) const;
+    KvxError_t EnumIsAvailable(const char* name, const char* value, KvxBool_t* isAvailable) const;
+    KvxError_t EnumAsInt(const char* name, const char* value, int64_t* intValue) const;
+    KvxError_t EnumAsString(const char* name, int64_t intValue, const char** stringValue) const;
+
+    KvxError_t StringGet(const char* name, char* buffer, uint32_t bufferSize, uint32_t* sizeFilled) const;
+    KvxError_t StringSet(const char* name, const char* value);
+    KvxError_t StringMaxLength(const char* name, uint32_t* maxLength) const;
+
+    KvxError_t BoolGet(const char* name, KvxBool_t* value) const;
+    KvxError_t BoolSet(const char* name, KvxBool_t value);
+
+    KvxError_t CommandRun(const char* name);
+    KvxError_t CommandIsDone(const char* name, KvxBool_t* isDone) const;
+
+    const Feature* Find(const char* name) const;
+
+private:
+    enum class Use { Read, Write, Query };
+    // Looks a feature up and checks its type and access; null with *status set when refused.
+    const Feature* Check(const char* name, FeatureKind kind, Use use, KvxError_t* status) const;
+    Feature* CheckMutable(const char* name, FeatureKind kind, Use use, KvxError_t* status);
+    void Complete(Feature& command);
+
+    std::vector<Feature> features_;
+    std::unordered_map<std::string, size_t> index_;
+};
+
+enum class HandleKind { Camera, Stream, TransportLayer, Interface };
+
+class Camera;
+struct HandleTag {
+    HandleKind kind;
+    Camera* camera;
+};
+
+// One camera with its stream, transport layer and interface. Never moved: its handles are the
+// addresses of its tags.
+class Camera {
+public:
+    explicit Camera(const CameraDef& def);
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    const CameraDef& Definition() const { return def_; }
+    void FillInfo(KvxCameraInfo* info) const;
+    KvxHandle_t Handle(HandleKind kind);
+    FeatureSet& Features(HandleKind kind);
+    bool HasStream() const { return def_.streams != StreamKind::None; }
+
+    bool open = false;
+    int32_t closeFailuresLeft;
+
+private:
+    CameraDef def_;
+    HandleTag cameraTag_, streamTag_, tlTag_, interfaceTag_;
+    KvxHandle_t streams_[1];
+    FeatureSet camera_, stream_, tl_, interface_;
+};
+
+// The cameras of one configuration and the handles that name them.
+class Registry {
+public:
+    explicit Registry(const Configuration& configuration);
+    Registry(const Registry&) = delete;
+    Registry& operator=(const Registry&) = delete;
+
+    Camera* Find(const char* id) const;
+    Camera* Add(const CameraDef& def);
+    const std::vector<Camera*>& Cameras() const { return cameras_; }
+    // Null when the pointer is not one of this registry's handles.
+    const HandleTag* Resolve(const void* handle) const;
+    // Journal name of a handle: camera:<id>, stream:<id>, tl:<id>, if:<id>, null or ptr.
+    std::string Describe(const void* handle) const;
+
+private:
+    std::vector<Camera*> cameras_;
+    std::unordered_map<const void*, const HandleTag*> handles_;
+};
+
+}  // namespace kvxsim

@@ -1,0 +1,107 @@
+// sim_config.h - the simulated cameras as described by a JSON configuration.
+//
+// The parsed form is plain data; the camera model copies what it needs, so a configuration can
+// be replaced at any time. sim/README.md documents the file format.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim_faults.h"
+
+namespace kvxsim {
+
+enum class FeatureKind { Int, Float, Enum, String, Bool, Command, Raw, None, Unknown };
+enum class Access { ReadWrite, ReadOnly, WriteOnly, None };
+enum class StreamKind { Gige, Plain, None };
+
+// When a command reports done after it was run.
+struct Completion {
+    enum Mode { Immediate, Never, AfterDelay } mode = Immediate;
+    uint32_t delayMs = 0;
+};
+
+struct EnumEntry {
+    std::string name;
+    int64_t value = 0;
+    bool available = true;
+};
+
+struct FeatureDef {
+    std::string name;
+    FeatureKind kind = FeatureKind::Int;
+    uint32_t typeCode = 1;  // what KvxFeatureInfo::featureDataType reports
+    Access access = Access::ReadWrite;
+    std::string category = "/";
+    std::string displayName, tooltip, description, unit, representation;
+    std::string sfncNamespace = "Standard";
+    uint32_t flags = 0, pollingTime = 0, visibility = 0;
+    bool streamable = false;
+
+    int64_t intValue = 0, intMin = INT64_MIN, intMax = INT64_MAX, intIncrement = 1;
+    double floatValue = 0, floatMin = -1.7976931348623157e308, floatMax = 1.7976931348623157e308;
+    bool hasFloatIncrement = false;
+    double floatIncrement = 0;
+    std::vector<EnumEntry> entries;
+    size_t enumCurrent = 0;
+    std::string stringValue;
+    uint32_t maxLength = 64;
+    bool boolValue = false;
+    Completion completion;
+    // A command whose completion writes an Int feature of the same object (GVSPAdjustPacketSize).
+    std::string completionTarget;
+    int64_t completionValue = 0;
+};
+
+struct CameraDef {
+    std::string id, name, model, serial, interfaceType, interfaceId;
+    bool hasTlVendor = false;
+    std::string tlVendor;
+    StreamKind streams = StreamKind::Gige;
+    int64_t packetSize = 8228;
+    Completion packetSizeCompletion;
+    int32_t openStatus = 0, closeStatus = 0, closeFailures = -1;
+    uint32_t accessModes = 1;
+    std::vector<FeatureDef> features;
+};
+
+struct Configuration {
+    uint32_t sdkVersion[3] = {1, 5, 0};
+    uint32_t imageTransformVersion = 0x02010007;  // 2.1.0.7
+    int32_t startupStatus = 0;
+    std::vector<FaultDef> faults;
+    std::vector<CameraDef> cameras;
+    std::string canonical;  // the JSON written back, to tell a changed file from an unchanged one
+};
+
+extern const char* const kDemoConfiguration;
+
+// Both throw std::exception with a message naming the offending place.
+Configuration ParseConfiguration(const std::string& text);
+CameraDef ParseCamera(const std::string& text);
+
+// Holds the configuration in force; each simulated library has its own.
+class ConfigStore {
+public:
+    static ConfigStore& Get();
+
+    // Looks the configuration up when none is in force yet. `generation` counts the
+    // configurations installed, so that the camera model sees when to rebuild itself.
+    std::shared_ptr<const Configuration> Current(uint64_t* generation = nullptr);
+    // At an SDK start from zero: reads the file again unless one was set explicitly. A text
+    // equal to the one in force changes nothing (cameras, handles and feature values stay).
+    void Refresh();
+    // KvxSim_LoadConfiguration: false when the text is not a valid configuration.
+    bool LoadExplicit(const char* json);
+
+private:
+    ConfigStore() = default;
+    void LookUpLocked();
+    void InstallLocked(std::shared_ptr<const Configuration> configuration, bool always);
+    struct State;
+    State* state_ = nullptr;
+};
+
+}  // namespace kvxsim

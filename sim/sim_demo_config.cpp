@@ -1,0 +1,103 @@
+// sim_demo_config.cpp - the cameras a fresh installation shows when no configuration is given.
+//
+// Two cameras of different makers so that vendor-specific paths (packet size adjustment on the
+// GigE stream, the older exposure feature name, a colour format) are all exercised by default.
+// Enumeration entry values are the pixel format codes a frame would carry.
+#include "sim/sim_config.h"
+
+namespace kvxsim {
+
+const char* const kDemoConfiguration =
+    R"json({
+  "sdkVersion": [1, 5, 0],
+  "imageTransformVersion": "2.1.0.7",
+  "startupStatus": 0,
+  "cameras": [
+    {
+      "id": "DEV_000F315C0001",
+      "name": "Quellin QG-125M",
+      "model": "QG-125M",
+      "serial": "50-0001",
+      "interface": "GigE",
+      "interfaceId": "GigE-eth0",
+      "tlVendor": "TL by Quellin Imaging GmbH (GigE Vision)",
+      "streams": "gige",
+      "packetSize": 8228,
+      "features": [
+        {"name": "DeviceVendorName", "type": "String", "value": "Quellin Imaging GmbH", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceModelName", "type": "String", "value": "QG-125M", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceSerialNumber", "type": "String", "value": "50-0001", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceFirmwareVersion", "type": "String", "value": "3.4.1", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceUserID", "type": "String", "value": "", "maxLength": 16, "category": "/DeviceControl", "description": "A name the user gives the camera"},
+        {"name": "DeviceTemperature", "type": "Float", "value": 41.5, "min": -40, "max": 125, "access": "RO", "unit": "C", "category": "/DeviceControl"},
+        {"name": "SensorWidth", "type": "Int", "value": 1936, "min": 1936, "max": 1936, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "SensorHeight", "type": "Int", "value": 1216, "min": 1216, "max": 1216, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "WidthMax", "type": "Int", "value": 1936, "min": 1936, "max": 1936, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "HeightMax", "type": "Int", "value": 1216, "min": 1216, "max": 1216, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "Width", "type": "Int", "value": 1936, "min": 8, "max": 1936, "increment": 8, "category": "/ImageFormatControl", "description": "Image width"},
+        {"name": "Height", "type": "Int", "value": 1216, "min": 8, "max": 1216, "increment": 2, "category": "/ImageFormatControl", "description": "Image height"},
+        {"name": "OffsetX", "type": "Int", "value": 0, "min": 0, "max": 1928, "increment": 8, "category": "/ImageFormatControl"},
+        {"name": "OffsetY", "type": "Int", "value": 0, "min": 0, "max": 1208, "increment": 2, "category": "/ImageFormatControl"},
+        {"name": "PixelFormat", "type": "Enum", "value": "Mono8", "category": "/ImageFormatControl",
+         "entries": [{"name": "Mono8", "value": 17301505}, {"name": "Mono10", "value": 17825795}, {"name": "Mono12", "value": 17825797}]},
+        {"name": "PayloadSize", "type": "Int", "value": 2354176, "min": 0, "max": 9437184, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "ExposureTime", "type": "Float", "value": 5000, "min": 32, "max": 1000000, "unit": "us", "category": "/AcquisitionControl", "description": "Exposure time in microseconds"},
+        {"name": "ExposureMode", "type": "Enum", "value": "Timed", "entries": ["Timed", "TriggerWidth"], "category": "/AcquisitionControl"},
+        {"name": "ExposureAuto", "type": "Enum", "value": "Off", "entries": ["Off", "Once", "Continuous"], "category": "/AcquisitionControl"},
+        {"name": "Gain", "type": "Float", "value": 0, "min": 0, "max": 24, "unit": "dB", "category": "/AnalogControl"},
+        {"name": "ReverseX", "type": "Bool", "value": false, "category": "/ImageFormatControl"},
+        {"name": "AcquisitionMode", "type": "Enum", "value": "Continuous", "entries": ["Continuous", "SingleFrame", "MultiFrame"], "category": "/AcquisitionControl"},
+        {"name": "AcquisitionFrameRate", "type": "Float", "value": 30, "min": 1, "max": 60, "unit": "Hz", "category": "/AcquisitionControl"},
+        {"name": "AcquisitionStart", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "AcquisitionStop", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart", "AcquisitionStart"], "category": "/AcquisitionControl"},
+        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSource", "type": "Enum", "value": "Software", "category": "/AcquisitionControl",
+         "entries": ["Software", "Line0", "Line1", {"name": "Line2", "available": false}]},
+        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
+      ]
+    },)json"
+    R"json(
+    {
+      "id": "DEV_1AB22C0D0042",
+      "name": "Arvendi AV-1300C",
+      "model": "AV-1300C",
+      "serial": "AV13-00042",
+      "interface": "USB",
+      "interfaceId": "USB3-0",
+      "tlVendor": "Arvendi Vision USB3 Transport",
+      "streams": "plain",
+      "features": [
+        {"name": "DeviceVendorName", "type": "String", "value": "Arvendi Vision", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceModelName", "type": "String", "value": "AV-1300C", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceSerialNumber", "type": "String", "value": "AV13-00042", "access": "RO", "category": "/DeviceControl"},
+        {"name": "DeviceTemperature", "type": "Float", "value": 38.25, "min": -40, "max": 125, "access": "RO", "unit": "C", "category": "/DeviceControl"},
+        {"name": "WidthMax", "type": "Int", "value": 1280, "min": 1280, "max": 1280, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "HeightMax", "type": "Int", "value": 1024, "min": 1024, "max": 1024, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "Width", "type": "Int", "value": 1280, "min": 16, "max": 1280, "increment": 16, "category": "/ImageFormatControl"},
+        {"name": "Height", "type": "Int", "value": 1024, "min": 16, "max": 1024, "increment": 2, "category": "/ImageFormatControl"},
+        {"name": "OffsetX", "type": "Int", "value": 0, "min": 0, "max": 1264, "increment": 16, "category": "/ImageFormatControl"},
+        {"name": "OffsetY", "type": "Int", "value": 0, "min": 0, "max": 1008, "increment": 2, "category": "/ImageFormatControl"},
+        {"name": "PixelFormat", "type": "Enum", "value": "BayerRG8", "category": "/ImageFormatControl",
+         "entries": [{"name": "BayerRG8", "value": 17301513}, {"name": "BayerRG12", "value": 17825809}, {"name": "RGB8", "value": 35127316}]},
+        {"name": "PayloadSize", "type": "Int", "value": 1310720, "min": 0, "max": 3932160, "access": "RO", "category": "/ImageFormatControl"},
+        {"name": "ExposureTimeAbs", "type": "Float", "value": 10000, "min": 10, "max": 2000000, "unit": "us", "category": "/AcquisitionControl"},
+        {"name": "ExposureMode", "type": "Enum", "value": "Timed", "entries": ["Timed"], "category": "/AcquisitionControl"},
+        {"name": "Gain", "type": "Float", "value": 0, "min": 0, "max": 18, "increment": 0.1, "unit": "dB", "category": "/AnalogControl"},
+        {"name": "BalanceWhiteAuto", "type": "Enum", "value": "Off", "entries": ["Off", "Once", "Continuous"], "category": "/AnalogControl"},
+        {"name": "AcquisitionMode", "type": "Enum", "value": "Continuous", "entries": ["Continuous", "SingleFrame"], "category": "/AcquisitionControl"},
+        {"name": "AcquisitionStart", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "AcquisitionStop", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart"], "category": "/AcquisitionControl"},
+        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSource", "type": "Enum", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
+        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
+      ]
+    }
+  ]
+}
+)json";
+
+}  // namespace kvxsim

@@ -1,0 +1,75 @@
+// sim_faults.cpp - the fault table, in injection order.
+#include "sim/sim_faults.h"
+
+#include "sim/sim_immortal.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace kvxsim {
+
+namespace {
+
+struct Fault {
+    FaultDef def;
+    bool fromConfiguration = false;
+};
+
+}  // namespace
+
+struct Faults::Table {
+    std::mutex mutex;
+    std::vector<Fault> faults;
+};
+
+Faults& Faults::Get() {
+    static Faults* const faults = [] {
+        auto* created = Immortal(new Faults);
+        created->table_ = new Table;
+        return created;
+    }();
+    return *faults;
+}
+
+void Faults::Inject(const FaultDef& fault) {
+    if (fault.times == 0) return;
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    table_->faults.push_back(Fault{fault, false});
+}
+
+void Faults::Clear() {
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    table_->faults.clear();
+}
+
+void Faults::ReplaceConfigured(const std::vector<FaultDef>& faults) {
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    std::vector<Fault> kept;
+    for (Fault& fault : table_->faults) {
+        if (!fault.fromConfiguration) kept.push_back(std::move(fault));
+    }
+    for (const FaultDef& def : faults) {
+        if (def.times != 0) kept.push_back(Fault{def, true});
+    }
+    table_->faults = std::move(kept);
+}
+
+bool Faults::Hit(const char* entry, const char* feature, int32_t* status) {
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    for (auto it = table_->faults.begin(); it != table_->faults.end(); ++it) {
+        const FaultDef& def = it->def;
+        if (def.entry != entry) continue;
+        if (def.hasFeature && (feature == nullptr || def.feature != feature)) continue;
+        if (it->def.skip > 0) {
+            // Let through by this fault; a later one may still hit the call.
+            --it->def.skip;
+            continue;
+        }
+        *status = def.status;
+        if (it->def.times > 0 && --it->def.times == 0) table_->faults.erase(it);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace kvxsim

@@ -1,0 +1,167 @@
+// sim_journal.cpp - in-memory journal with an optional file copy.
+#include "sim/sim_journal.h"
+
+#include "sim/sim_immortal.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+namespace kvxsim {
+
+void Args::Separate() {
+    if (!text_.empty()) text_ += ", ";
+}
+
+Args& Args::Text(const char* text) { return Text(text, static_cast<size_t>(-1)); }
+
+Args& Args::Text(const char* text, size_t maxLength) {
+    Separate();
+    if (text == nullptr) {
+        text_ += "null";
+        return *this;
+    }
+    // Escaped so that one call stays one line whatever the caller passed.
+    text_ += '"';
+    for (size_t i = 0; i < maxLength && text[i] != '\0'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            text_ += '\\';
+            text_ += static_cast<char>(c);
+        } else if (c == '\n') {
+            text_ += "\\n";
+        } else if (c == '\r') {
+            text_ += "\\r";
+        } else if (c < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            text_ += hex;
+        } else {
+            text_ += static_cast<char>(c);
+        }
+    }
+    text_ += '"';
+    return *this;
+}
+
+Args& Args::Int(int64_t value) {
+    Separate();
+    char number[32];
+    std::snprintf(number, sizeof number, "%" PRId64, value);
+    text_ += number;
+    return *this;
+}
+
+Args& Args::UInt(uint64_t value) {
+    Separate();
+    char number[32];
+    std::snprintf(number, sizeof number, "%" PRIu64, value);
+    text_ += number;
+    return *this;
+}
+
+Args& Args::Double(double value) {
+    Separate();
+    char number[64];
+    std::snprintf(number, sizeof number, "%g", value);
+    text_ += number;
+    return *this;
+}
+
+Args& Args::Bool(int value) {
+    Separate();
+    text_ += value != 0 ? '1' : '0';
+    return *this;
+}
+
+Args& Args::Pointer(const void* pointer) {
+    Separate();
+    text_ += pointer != nullptr ? "ptr" : "null";
+    return *this;
+}
+
+Args& Args::Symbol(const std::string& symbol) {
+    Separate();
+    text_ += symbol;
+    return *this;
+}
+
+struct Journal::Lines {
+    std::mutex mutex;
+    std::deque<std::string> lines;  // each with its '\n'
+    size_t length = 0;
+};
+
+Journal& Journal::Get() {
+    // Never destroyed: calls still arrive from exit handlers after static destruction.
+    static Journal* const journal = [] {
+        auto* created = Immortal(new Journal);
+        created->lines_ = new Lines;
+        return created;
+    }();
+    return *journal;
+}
+
+void Journal::Record(const char* entry, const Args& args, int32_t status) {
+    std::string line = entry;
+    line += '(';
+    line += args.str();
+    line += ") -> ";
+    line += std::to_string(status);
+    line += '\n';
+    Append(std::move(line));
+}
+
+void Journal::RecordVoid(const char* entry, const Args& args) {
+    std::string line = entry;
+    line += '(';
+    line += args.str();
+    line += ")\n";
+    Append(std::move(line));
+}
+
+void Journal::Append(std::string line) {
+    std::lock_guard<std::mutex> lock(lines_->mutex);
+    // Opened per line so that nothing stays buffered when the process ends abruptly and a
+    // parent process can read the file at once.
+    const char* path = std::getenv("KVXSIM_JOURNAL");
+    if (path != nullptr && *path != '\0') {
+        if (FILE* file = std::fopen(path, "ab")) {
+            std::fwrite(line.data(), 1, line.size(), file);
+            std::fclose(file);
+        }
+    }
+    lines_->length += line.size();
+    lines_->lines.push_back(std::move(line));
+    while (lines_->lines.size() > kMaxLines) {
+        lines_->length -= lines_->lines.front().size();
+        lines_->lines.pop_front();
+    }
+}
+
+size_t Journal::Read(char* buffer, size_t size) {
+    std::lock_guard<std::mutex> lock(lines_->mutex);
+    if (buffer != nullptr && size > 0) {
+        size_t written = 0;
+        for (const std::string& line : lines_->lines) {
+            if (written + 1 >= size) break;
+            const size_t part = std::min(line.size(), size - 1 - written);
+            std::memcpy(buffer + written, line.data(), part);
+            written += part;
+        }
+        buffer[written] = '\0';
+    }
+    return lines_->length;
+}
+
+void Journal::Clear() {
+    std::lock_guard<std::mutex> lock(lines_->mutex);
+    lines_->lines.clear();
+    lines_->length = 0;
+}
+
+}  // namespace kvxsim

@@ -1,0 +1,80 @@
+// sim_sdk.h - the session state of the simulated camera SDK: start count, cameras, handles.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sdk/kvx_api.h"
+#include "sim/sim_camera.h"
+#include "sim/sim_config.h"
+
+namespace kvxsim {
+
+class Sdk {
+public:
+    // Never destroyed: the adapter's exit handler still calls in after static destruction.
+    static Sdk& Get();
+
+    KvxError_t Startup();
+    void Shutdown();
+    // The configuration in force (looked up when first needed).
+    std::shared_ptr<const kvxsim::Configuration> CurrentConfiguration();
+    std::string Describe(const void* handle);
+    // KvxSim_AddCameraAfterNextCount: 0, or -1 for an invalid or already present camera.
+    int32_t AddCameraAfterNextCount(const char* cameraJson);
+    // Plugs the cameras waiting for a counting call in.
+    void AfterCountingCallLocked();
+
+    // Runs fn(Registry&) under the state lock once the SDK is started.
+    template <typename Fn>
+    KvxError_t Locked(Fn&& fn) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (startCount_ == 0) return KvxErrorApiNotStarted;
+        SyncLocked();
+        return fn(*registry_);
+    }
+
+    // Runs fn(FeatureSet&) on the object a handle names. Camera and stream features need the
+    // camera open; the transport layer and interface are there as long as the SDK is started.
+    template <typename Fn>
+    KvxError_t WithFeatures(KvxHandle_t handle, Fn&& fn) {
+        return Locked([&](Registry& registry) -> KvxError_t {
+            const HandleTag* tag = registry.Resolve(handle);
+            if (tag == nullptr) return KvxErrorBadHandle;
+            const bool needsOpen = tag->kind == HandleKind::Camera || tag->kind == HandleKind::Stream;
+            if (needsOpen && !tag->camera->open) return KvxErrorBadHandle;
+            FeatureSet& features = tag->camera->Features(tag->kind);
+            features.Settle();
+            return fn(features);
+        });
+    }
+
+    // Runs fn(Camera&) for an open camera's handle.
+    template <typename Fn>
+    KvxError_t WithOpenCamera(KvxHandle_t handle, Fn&& fn) {
+        return Locked([&](Registry& registry) -> KvxError_t {
+            const HandleTag* tag = registry.Resolve(handle);
+            if (tag == nullptr || tag->kind != HandleKind::Camera || !tag->camera->open) return KvxErrorBadHandle;
+            tag->camera->Features(HandleKind::Camera).Settle();
+            return fn(*tag->camera);
+        });
+    }
+
+private:
+    Sdk() = default;
+    void SyncLocked();
+
+    std::mutex lifecycle_;  // serialises startup and shutdown, held while the worker stops
+    std::mutex mutex_;      // everything below; never held while waiting for the worker
+    int startCount_ = 0;
+    Registry* registry_ = nullptr;
+    uint64_t generation_ = 0;
+    std::shared_ptr<const kvxsim::Configuration> configuration_;
+    // Registries of earlier configurations: their texts were handed out and stay readable.
+    std::vector<Registry*> retired_;
+    std::vector<CameraDef> pending_;
+};
+
+}  // namespace kvxsim

@@ -1,0 +1,168 @@
+// sim_worker.cpp - start and stop protocol of the worker thread.
+#include "sim/sim_worker.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/platform.h"
+#include "sim/sim_immortal.h"
+
+namespace kvxsim {
+
+namespace {
+
+// What one worker thread shares with its owner. Blocks are never freed: the thread still touches
+// its block's mutex after it acknowledged, and an abandoned thread may touch it at any time.
+struct Block {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable acknowledged;
+    std::deque<std::function<void()>> items;
+    bool stop = false;
+    bool finished = false;
+};
+
+}  // namespace
+
+struct Worker::Control {
+    std::mutex mutex;  // guards the fields below, never held while waiting for the thread
+    Block* block = nullptr;
+    platform::ModuleThread* thread = nullptr;
+    std::vector<Block*> spare;      // blocks whose thread acknowledged its end; reused
+    std::vector<Block*> abandoned;  // blocks of threads that did not stop in time
+};
+
+namespace {
+
+void WorkerMain(void* argument) {
+    auto* block = static_cast<Block*>(argument);
+    std::unique_lock<std::mutex> lock(block->mutex);
+    for (;;) {
+        block->wake.wait(lock, [block] { return block->stop || !block->items.empty(); });
+        if (block->stop) break;
+        std::function<void()> item = std::move(block->items.front());
+        block->items.pop_front();
+        lock.unlock();
+        try {
+            item();
+        } catch (...) {
+            // A failing item must not end frame delivery for the items behind it.
+        }
+        item = nullptr;
+        lock.lock();
+    }
+    block->items.clear();
+    // The last thing the thread does with the block before its function returns.
+    block->finished = true;
+    block->acknowledged.notify_all();
+}
+
+}  // namespace
+
+Worker& Worker::Get() {
+    static Worker* const worker = [] {
+        auto* created = Immortal(new Worker);
+        created->control_ = new Control;
+        return created;
+    }();
+    return *worker;
+}
+
+bool Worker::Start() {
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    if (control_->thread != nullptr) return true;
+    Block* block;
+    if (!control_->spare.empty()) {
+        block = control_->spare.back();
+        control_->spare.pop_back();
+    } else {
+        block = new Block;
+    }
+    {
+        std::lock_guard<std::mutex> blockLock(block->mutex);
+        block->stop = false;
+        block->finished = false;
+        block->items.clear();
+    }
+    platform::ModuleThread* thread = platform::ModuleThread::Start(&WorkerMain, block);
+    if (thread == nullptr) {
+        control_->spare.push_back(block);
+        return false;
+    }
+    control_->block = block;
+    control_->thread = thread;
+    return true;
+}
+
+void Worker::Stop() {
+    Block* block;
+    platform::ModuleThread* thread;
+    {
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        block = control_->block;
+        thread = control_->thread;
+        control_->block = nullptr;
+        control_->thread = nullptr;
+    }
+    if (thread == nullptr) return;
+    {
+        std::lock_guard<std::mutex> lock(block->mutex);
+        block->stop = true;
+        block->wake.notify_all();
+    }
+    // At process end the thread has already been stopped by the system: nothing will answer.
+    if (platform::ProcessIsTerminating()) {
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        control_->abandoned.push_back(block);
+        return;
+    }
+    bool finished;
+    {
+        std::unique_lock<std::mutex> lock(block->mutex);
+        finished = block->acknowledged.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                                [block] { return block->finished; });
+    }
+    if (!finished) {
+        // Giving the thread up without Finish() keeps a stuck item from hanging the shutdown;
+        // the block stays with the thread.
+        std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        control_->abandoned.push_back(block);
+        return;
+    }
+    thread->Finish();
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    control_->spare.push_back(block);
+}
+
+bool Worker::Post(std::function<void()> item) {
+    Block* block;
+    {
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        block = control_->block;
+        if (block == nullptr) return false;
+        // Queued under the control lock so that Stop cannot hand the block back in between.
+        std::lock_guard<std::mutex> blockLock(block->mutex);
+        if (block->stop) return false;
+        block->items.push_back(std::move(item));
+        block->wake.notify_one();
+    }
+    return true;
+}
+
+namespace {
+
+// A library unloaded, or a process ending, while a session is still started (a host that started
+// the SDK twice and shut it down once): the worker must not outlive the code it runs. Under
+// Windows the thread holds the library, so this only runs once it is gone or the process ends.
+struct StopWorkerAtUnload {
+    ~StopWorkerAtUnload() { Worker::Get().Stop(); }
+} g_stopWorkerAtUnload;
+
+}  // namespace
+
+}  // namespace kvxsim

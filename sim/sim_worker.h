@@ -1,0 +1,31 @@
+// sim_worker.h - the frame delivery thread of the simulated SDK.
+//
+// It lives from the first successful KvxStartup to the last KvxShutdown. Work items run one at a
+// time in posting order, outside every simulator lock.
+#pragma once
+
+#include <functional>
+
+namespace kvxsim {
+
+class Worker {
+public:
+    static Worker& Get();
+
+    // False when no thread could be started. Does nothing while one runs.
+    bool Start();
+    // Never joins on its own: KvxShutdown may run under the Windows loader lock, where waiting for
+    // a thread to exit deadlocks. It waits (at most kStopWaitMs) for the worker to say it is done.
+    void Stop();
+    // False when no worker runs; the item is then dropped.
+    bool Post(std::function<void()> item);
+
+    static constexpr unsigned kStopWaitMs = 2000;
+
+private:
+    Worker() = default;
+    struct Control;
+    Control* control_ = nullptr;
+};
+
+}  // namespace kvxsim
