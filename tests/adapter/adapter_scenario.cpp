@@ -8,12 +8,18 @@
 
 #include "tools/adapter_loader.h"
 
+namespace {
+// Kept in a global so that, in "end" mode, the library is still loaded (and reachable) when the
+// process ends.
+AdapterLibrary* adapter = nullptr;
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc != 2 || (std::strcmp(argv[1], "unload") != 0 && std::strcmp(argv[1], "end") != 0)) {
         std::fprintf(stderr, "usage: adapter_scenario unload|end\n");
         return 2;
     }
-    AdapterLibrary* adapter = new AdapterLibrary(AdapterLibrary::DefaultPath());
+    adapter = new AdapterLibrary(AdapterLibrary::DefaultPath());
     if (!adapter->Loaded()) return 3;
     int channels = 0;
     for (int32_t channel = 0; channel < 16; ++channel) {
@@ -27,6 +33,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (std::strcmp(argv[1], "unload") == 0) {
         delete adapter;  // unloads: the adapter's exit handler runs inside
+        adapter = nullptr;
         std::printf("unloaded\n");
     }
     // "end": the library stays loaded until the process ends.
