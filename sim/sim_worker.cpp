@@ -99,6 +99,9 @@ bool Worker::Start() {
 }
 
 void Worker::Stop() {
+    // At process end the system has already stopped the thread, perhaps inside a lock or a
+    // condition variable it shares with us: touch nothing of it, nothing will answer.
+    if (platform::ProcessIsTerminating()) return;
     Block* block;
     platform::ModuleThread* thread;
     {
@@ -113,12 +116,6 @@ void Worker::Stop() {
         std::lock_guard<std::mutex> lock(block->mutex);
         block->stop = true;
         block->wake.notify_all();
-    }
-    // At process end the thread has already been stopped by the system: nothing will answer.
-    if (platform::ProcessIsTerminating()) {
-        std::lock_guard<std::mutex> lock(control_->mutex);
-        control_->abandoned.push_back(block);
-        return;
     }
     bool finished;
     {
