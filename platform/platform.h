@@ -66,8 +66,9 @@ bool ProcessIsTerminating();
 class ModuleThread {
 public:
     static ModuleThread* Start(void (*function)(void*), void* argument);
-    // Gives the thread up after its function has returned or is about to: POSIX joins, Win32 lets
-    // the thread release its library reference on its own.
+    // Gives the thread up after its function has returned or is about to: POSIX waits (at most
+    // 30 s) for the function to return, Win32 does not wait; on both the thread releases its
+    // library reference on its own as it ends, so Finish may run under the loader lock.
     void Finish();
 
 private:

@@ -1,0 +1,347 @@
+// platform_posix.cpp - the platform layer on Linux and other POSIX systems.
+//
+// The registry is the .reg file named by VELMIRA_REGISTRY_FILE, read anew at every open so
+// that a test can change it between two calls of the adapter.
+#include "platform/platform.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "platform/reg_file.h"
+
+extern char** environ;
+
+namespace platform {
+
+const char* const kSdkLibraryFile = "libKvxC.so";
+const char* const kTransformLibraryFile = "libKvxImageTransform.so";
+
+namespace {
+constexpr long kErrorInvalidHandle = 6;
+constexpr long kErrorInvalidParameter = 87;
+}  // namespace
+
+// --- Dynamic loading -----------------------------------------------------------------------------
+// A library finds its own dependencies through its RUNPATH ($ORIGIN) here, so both loads are one.
+
+ModuleHandle LoadLibraryFromOwnDir(const char* path) {
+    // dlopen(NULL) would hand out the main program.
+    if (!path || !*path) return nullptr;
+    return dlopen(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+ModuleHandle LoadLibraryPlain(const char* path) { return LoadLibraryFromOwnDir(path); }
+
+void* FindSymbol(ModuleHandle module, const char* name) {
+    // A null handle is RTLD_DEFAULT for dlsym, which would search every loaded library.
+    if (!module || !name) return nullptr;
+    return dlsym(module, name);
+}
+
+void FreeLibraryModule(ModuleHandle module) {
+    if (module) dlclose(module);
+}
+
+// --- Registry ------------------------------------------------------------------------------------
+
+struct RegistryKey {
+    std::shared_ptr<const regfile::Hive> hive;  // the snapshot read at open time
+    const regfile::Key* key;
+};
+
+long RegistryOpen(const char* subKey, RegistryKey** key) {
+    if (!key) return kErrorInvalidParameter;
+    const char* file = std::getenv("VELMIRA_REGISTRY_FILE");
+    if (!file || !*file) return kErrorFileNotFound;
+    auto hive = std::make_shared<regfile::Hive>();
+    bool exists = false;
+    std::string error;
+    if (!regfile::LoadFile(file, *hive, &exists, &error)) {
+        if (!exists) return kErrorFileNotFound;
+        // Said once per open: a broken file is a set-up fault that would otherwise look like
+        // "no settings" in the adapter's log.
+        std::fprintf(stderr, "VELMIRA_REGISTRY_FILE: %s\n", error.c_str());
+        return regfile::kBadDatabase;
+    }
+    const regfile::Key* found = nullptr;
+    const long status = regfile::OpenKey(*hive, subKey, &found);
+    if (status != kErrorSuccess) return status;
+    RegistryKey* opened = new (std::nothrow) RegistryKey{hive, found};
+    if (!opened) return 14;  // ERROR_OUTOFMEMORY
+    *key = opened;
+    return kErrorSuccess;
+}
+
+long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uint32_t* size) {
+    if (!key) return kErrorInvalidHandle;
+    return regfile::QueryValue(*key->key, valueName, data, size);
+}
+
+long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize) {
+    if (!key) return kErrorInvalidHandle;
+    return regfile::EnumKey(*key->key, index, name, nameSize);
+}
+
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
+                       void* data, uint32_t* dataSize) {
+    if (!key) return kErrorInvalidHandle;
+    return regfile::EnumValue(*key->key, index, name, nameSize, type, data, dataSize);
+}
+
+void RegistryClose(RegistryKey* key) { delete key; }
+
+// --- Folders, files, time ------------------------------------------------------------------------
+
+long CommonDocumentsFolder(std::string& folder) {
+    const char* common = std::getenv("VELMIRA_COMMON_DOCUMENTS");
+    if (common && *common) {
+        folder = common;
+        return 0;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        folder = std::string(home) + "/Documents";
+        return 0;
+    }
+    return -1;
+}
+
+FILE* OpenSharedTextFile(const char* path) {
+    if (!path) return nullptr;
+    return std::fopen(path, "w+");
+}
+
+LocalTime GetLocalTimeOfDay() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);
+    return LocalTime{local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+void SleepMilliseconds(unsigned milliseconds) {
+    timespec remaining{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+    // Each interruption resumes with what is left, so the loop ends when the time is used up.
+    for (int interruptions = 0; interruptions < 100000; ++interruptions) {
+        if (nanosleep(&remaining, &remaining) == 0 || errno != EINTR) return;
+    }
+}
+
+bool ProcessIsTerminating() { return false; }
+
+// --- Threads -------------------------------------------------------------------------------------
+// As on Windows, the worker holds a reference on the library of its function (and on the one of
+// this code), so an owner may unload the library while the worker still runs. The reference must
+// be dropped once no code of that library is left on the thread's stack: the C library does it,
+// calling dlclose as the destructor of a thread-specific value when the thread has ended.
+
+namespace {
+
+using KeyDestructor = void (*)(void*);
+
+// dlclose returns an int that the C library ignores; the calling conventions agree on that.
+KeyDestructor DlcloseAsDestructor() {
+    int (*close)(void*) = &dlclose;
+    KeyDestructor destructor = nullptr;
+    static_assert(sizeof destructor == sizeof close, "function pointers differ in size");
+    std::memcpy(&destructor, &close, sizeof destructor);
+    return destructor;
+}
+
+// One key per reference a thread holds. They live as long as this copy of the code is mapped:
+// it is only unmapped when no thread holds a reference any more.
+struct ReleaseKeys {
+    pthread_key_t functionModule{};
+    pthread_key_t ownModule{};
+    bool ready = false;
+
+    ReleaseKeys() {
+        if (pthread_key_create(&functionModule, DlcloseAsDestructor()) != 0) return;
+        if (pthread_key_create(&ownModule, DlcloseAsDestructor()) != 0) {
+            pthread_key_delete(functionModule);
+            return;
+        }
+        ready = true;
+    }
+    ~ReleaseKeys() {
+        if (!ready) return;
+        pthread_key_delete(functionModule);
+        pthread_key_delete(ownModule);
+    }
+} g_releaseKeys;
+
+// A new reference on the library that holds the address; null for the main program, which never
+// goes away, or when it cannot be had.
+void* ReferenceModuleAt(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname || !*info.dli_fname) return nullptr;
+    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
+// Shared by the worker and its ModuleThread; whichever lets go last deletes it.
+struct ThreadState {
+    ThreadState(void (*f)(void*), void* a) : function(f), argument(a) {}
+
+    void (*function)(void*);
+    void* argument;
+    void* functionModule = nullptr;
+    void* ownModule = nullptr;
+    pthread_t thread{};
+    std::mutex lock;
+    std::condition_variable returnedChanged;
+    bool returned = false;
+    std::atomic<int> holders{2};
+};
+
+void LetGo(ThreadState* state) {
+    if (state->holders.fetch_sub(1) == 1) delete state;
+}
+
+void* ModuleThreadMain(void* parameter) {
+    auto* state = static_cast<ThreadState*>(parameter);
+    // Should handing a reference over fail, it stays taken: a library kept for good is harmless,
+    // one unmapped under a running thread is not.
+    if (state->functionModule) pthread_setspecific(g_releaseKeys.functionModule, state->functionModule);
+    if (state->ownModule) pthread_setspecific(g_releaseKeys.ownModule, state->ownModule);
+    state->function(state->argument);
+    {
+        std::lock_guard<std::mutex> guard(state->lock);
+        state->returned = true;
+    }
+    state->returnedChanged.notify_all();
+    LetGo(state);
+    return nullptr;
+}
+
+// Finish waits this long for the function to return before it gives the thread up as Windows does.
+constexpr auto kFinishWait = std::chrono::seconds(30);
+
+}  // namespace
+
+ModuleThread* ModuleThread::Start(void (*function)(void*), void* argument) {
+    if (!function) return nullptr;
+    auto* thread = new (std::nothrow) ModuleThread();
+    auto* state = new (std::nothrow) ThreadState(function, argument);
+    if (!thread || !state) {
+        delete thread;
+        delete state;
+        return nullptr;
+    }
+    if (g_releaseKeys.ready) {
+        state->functionModule = ReferenceModuleAt(reinterpret_cast<const void*>(function));
+        state->ownModule = ReferenceModuleAt(reinterpret_cast<const void*>(&ModuleThreadMain));
+    }
+    if (pthread_create(&state->thread, nullptr, ModuleThreadMain, state) != 0) {
+        if (state->functionModule) dlclose(state->functionModule);
+        if (state->ownModule) dlclose(state->ownModule);
+        delete state;
+        delete thread;
+        return nullptr;
+    }
+    thread->native_ = state;
+    return thread;
+}
+
+void ModuleThread::Finish() {
+    auto* state = static_cast<ThreadState*>(native_);
+    if (state) {
+        // Waiting for the function, not for the thread's end: the end drops the library
+        // references through dlclose, which needs the loader lock that a caller in a library's
+        // destructor holds. A thread that finishes itself is simply let go.
+        if (!pthread_equal(state->thread, pthread_self())) {
+            std::unique_lock<std::mutex> guard(state->lock);
+            state->returnedChanged.wait_for(guard, kFinishWait, [state] { return state->returned; });
+        }
+        pthread_detach(state->thread);
+        LetGo(state);
+    }
+    delete this;
+}
+
+// --- Process and environment ---------------------------------------------------------------------
+
+std::string ExecutableDirectory() {
+    std::vector<char> buffer(256);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buffer.size()) {
+            std::string path(buffer.data(), static_cast<size_t>(n));
+            const size_t slash = path.rfind('/');
+            if (slash == std::string::npos) return std::string();
+            return slash == 0 ? std::string("/") : path.substr(0, slash);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string();
+}
+
+void SetEnvironment(const char* name, const char* value) {
+    if (!name || !*name) return;
+    if (value) {
+        setenv(name, value, 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    std::vector<std::string> words{program};
+    size_t pos = 0;
+    while (pos < arguments.size()) {
+        const size_t start = arguments.find_first_not_of(" \t", pos);
+        if (start == std::string::npos) break;
+        const size_t end = std::min(arguments.find_first_of(" \t", start), arguments.size());
+        words.push_back(arguments.substr(start, end - start));
+        pos = end;
+    }
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+
+    pid_t pid = 0;
+    // posix_spawnp searches PATH for a bare name, as CreateProcessA does.
+    if (program.empty() || posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    auto exitCode = [](int status) {
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+        return -1;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (true) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return exitCode(status);
+        if (done < 0 && errno != EINTR) return -1;  // ECHILD: someone else reaped it
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        SleepMilliseconds(2);
+    }
+    kill(pid, SIGKILL);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (waitpid(pid, &status, 0) == pid || errno != EINTR) break;
+    }
+    return -2;
+}
+
+}  // namespace platform

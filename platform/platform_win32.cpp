@@ -1,0 +1,251 @@
+// platform_win32.cpp - the platform layer on Windows (the product's home; tested under Wine).
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <shlobj.h>
+
+#include <share.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+const char* const kSdkLibraryFile = "KvxC.dll";
+const char* const kTransformLibraryFile = "KvxImageTransform.dll";
+
+namespace {
+
+// GetProcAddress hands out a generic function pointer; copying it avoids a cast between
+// incompatible function types.
+template <typename Function>
+Function ProcAs(FARPROC proc) {
+    static_assert(sizeof(Function) == sizeof(FARPROC), "function pointers differ in size");
+    Function f = nullptr;
+    std::memcpy(&f, &proc, sizeof f);
+    return f;
+}
+
+HKEY AsHkey(RegistryKey* key) { return reinterpret_cast<HKEY>(key); }
+
+}  // namespace
+
+// --- Dynamic loading -----------------------------------------------------------------------------
+
+ModuleHandle LoadLibraryFromOwnDir(const char* path) {
+    return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+}
+
+ModuleHandle LoadLibraryPlain(const char* path) { return LoadLibraryA(path); }
+
+void* FindSymbol(ModuleHandle module, const char* name) {
+    if (!module || !name) return nullptr;
+    return ProcAs<void*>(GetProcAddress(static_cast<HMODULE>(module), name));
+}
+
+void FreeLibraryModule(ModuleHandle module) {
+    if (module) FreeLibrary(static_cast<HMODULE>(module));
+}
+
+// --- Registry ------------------------------------------------------------------------------------
+// RegistryKey* is the HKEY itself; the status codes go back unchanged.
+
+long RegistryOpen(const char* subKey, RegistryKey** key) {
+    if (!key) return ERROR_INVALID_PARAMETER;
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, KEY_READ, &opened);
+    if (status == ERROR_SUCCESS) *key = reinterpret_cast<RegistryKey*>(opened);
+    return status;
+}
+
+long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uint32_t* size) {
+    DWORD bytes = size ? *size : 0;
+    const LONG status =
+        RegQueryValueExA(AsHkey(key), valueName, nullptr, nullptr, static_cast<LPBYTE>(data), size ? &bytes : nullptr);
+    if (size) *size = bytes;
+    return status;
+}
+
+long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize) {
+    DWORD chars = nameSize ? *nameSize : 0;
+    const LONG status = RegEnumKeyExA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+    if (nameSize) *nameSize = chars;
+    return status;
+}
+
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
+                       void* data, uint32_t* dataSize) {
+    DWORD chars = nameSize ? *nameSize : 0;
+    DWORD valueType = 0;
+    DWORD bytes = dataSize ? *dataSize : 0;
+    const LONG status = RegEnumValueA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr,
+                                      type ? &valueType : nullptr, static_cast<LPBYTE>(data),
+                                      dataSize ? &bytes : nullptr);
+    if (nameSize) *nameSize = chars;
+    if (type) *type = valueType;
+    if (dataSize) *dataSize = bytes;
+    return status;
+}
+
+void RegistryClose(RegistryKey* key) {
+    if (key) RegCloseKey(AsHkey(key));
+}
+
+// --- Folders, files, time ------------------------------------------------------------------------
+
+long CommonDocumentsFolder(std::string& folder) {
+    char path[MAX_PATH] = {};
+    const HRESULT result = SHGetFolderPathA(nullptr, CSIDL_COMMON_DOCUMENTS, nullptr, 0, path);
+    if (SUCCEEDED(result)) folder = path;
+    return static_cast<long>(result);
+}
+
+FILE* OpenSharedTextFile(const char* path) {
+    if (!path) return nullptr;
+    // "t" spelled out: a host linked with binary mode as its default must still get CR LF.
+    return _fsopen(path, "w+t", _SH_DENYNO);
+}
+
+LocalTime GetLocalTimeOfDay() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return LocalTime{now.wHour, now.wMinute, now.wSecond, now.wMilliseconds};
+}
+
+void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
+
+bool ProcessIsTerminating() {
+    // Looked up at every call: this runs from DllMain at process exit, where a function-local
+    // static's guard is best not touched.
+    using ShutdownInProgress = BOOLEAN(WINAPI*)();
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll) return false;
+    const auto inProgress = ProcAs<ShutdownInProgress>(GetProcAddress(ntdll, "RtlDllShutdownInProgress"));
+    return inProgress && inProgress() != 0;
+}
+
+// --- Threads -------------------------------------------------------------------------------------
+
+namespace {
+
+struct ThreadStart {
+    void (*function)(void*);
+    void* argument;
+    HMODULE functionModule;  // keeps the worker's code mapped
+    HMODULE ownModule;       // keeps this trampoline mapped until the thread is gone
+};
+
+HMODULE ReferenceModuleAt(const void* address) {
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCSTR>(address), &module)) {
+        return nullptr;
+    }
+    return module;
+}
+
+DWORD WINAPI ModuleThreadMain(LPVOID parameter) {
+    const ThreadStart start = *static_cast<ThreadStart*>(parameter);
+    delete static_cast<ThreadStart*>(parameter);
+    start.function(start.argument);
+    // Usually both are the same library, referenced twice. The last reference is dropped by
+    // FreeLibraryAndExitThread, which never returns into the code it may unmap.
+    FreeLibrary(start.functionModule);
+    FreeLibraryAndExitThread(start.ownModule, 0);
+    return 0;
+}
+
+}  // namespace
+
+ModuleThread* ModuleThread::Start(void (*function)(void*), void* argument) {
+    if (!function) return nullptr;
+    const HMODULE functionModule = ReferenceModuleAt(reinterpret_cast<const void*>(function));
+    if (!functionModule) return nullptr;
+    const HMODULE ownModule = ReferenceModuleAt(reinterpret_cast<const void*>(&ModuleThreadMain));
+    if (!ownModule) {
+        FreeLibrary(functionModule);
+        return nullptr;
+    }
+    auto* start = new (std::nothrow) ThreadStart{function, argument, functionModule, ownModule};
+    auto* thread = new (std::nothrow) ModuleThread();
+    HANDLE handle = (start && thread) ? CreateThread(nullptr, 0, ModuleThreadMain, start, 0, nullptr) : nullptr;
+    if (!handle) {
+        delete start;
+        delete thread;
+        FreeLibrary(ownModule);
+        FreeLibrary(functionModule);
+        return nullptr;
+    }
+    thread->native_ = handle;
+    return thread;
+}
+
+void ModuleThread::Finish() {
+    // No wait: this may run under the loader lock, which the ending thread needs as well.
+    if (native_) CloseHandle(static_cast<HANDLE>(native_));
+    delete this;
+}
+
+// --- Process and environment ---------------------------------------------------------------------
+
+std::string ExecutableDirectory() {
+    std::vector<char> buffer(MAX_PATH);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return std::string();
+        if (n < buffer.size()) {
+            std::string path(buffer.data(), n);
+            const size_t separator = path.find_last_of("\\/");
+            if (separator == std::string::npos) return std::string();
+            // A program in a drive's root keeps the separator: "C:" alone means the drive's
+            // current directory.
+            if (separator > 0 && path[separator - 1] == ':') return path.substr(0, separator + 1);
+            return path.substr(0, separator);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string();
+}
+
+void SetEnvironment(const char* name, const char* value) {
+    if (!name || !*name) return;
+    // An empty value removes the variable, as Windows cannot hold an empty one.
+    _putenv_s(name, value ? value : "");
+}
+
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    std::string commandLine = "\"" + program + "\"";
+    if (!arguments.empty()) commandLine += " " + arguments;
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (program.empty() ||
+        !CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    const DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
+    int result = -1;
+    if (waited == WAIT_OBJECT_0) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, 5000);
+        if (waited == WAIT_TIMEOUT) result = -2;
+    }
+    CloseHandle(process.hProcess);
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# setup.sh - installs the tools the build and the tests need, where they are missing (Debian 12).
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ git
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
+  wine wine64
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} > 0)); then
+  echo "setup: installing ${missing[*]}"
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then
+    sudo=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q
+  "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+fi
+
+# The cross compiler with posix threads is the one the toolchain file names.
+for tool in cmake ninja g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "setup: $tool is still missing" >&2
+    exit 1
+  fi
+done
+if [[ ! -d /usr/src/googletest ]]; then
+  echo "setup: /usr/src/googletest is missing (package googletest)" >&2
+  exit 1
+fi
+# Debian's wine starts 64-bit programs through /usr/lib/wine/wine64 (package wine64).
+if [[ ! -x /usr/lib/wine/wine64 ]]; then
+  echo "setup: /usr/lib/wine/wine64 is missing: 64-bit programs will not run under wine" >&2
+  exit 1
+fi
+echo "setup: all tools present"

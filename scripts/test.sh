@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# test.sh - the whole test suite: native Debug, native ASan/UBSan, and the Windows DLL under Wine.
+#
+# Every step runs even when an earlier one failed (tests of a preset that did not build are
+# skipped); the exit status is non-zero when any step failed.
+set -uo pipefail
+
+repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$repo"
+
+jobs="$(nproc)"
+if ((jobs > 8)); then
+  jobs=8
+fi
+
+results=()
+failed=0
+
+# step NAME COMMAND...: runs the command, records the outcome, returns its status.
+step() {
+  local name="$1"
+  shift
+  local started=$SECONDS
+  echo
+  echo "=== $name"
+  "$@"
+  local status=$?
+  local took=$((SECONDS - started))
+  if ((status == 0)); then
+    results+=("ok      $name (${took}s)")
+  else
+    results+=("FAILED  $name (${took}s, status $status)")
+    failed=$((failed + 1))
+  fi
+  return $status
+}
+
+skipped() {
+  results+=("skipped $1 (its build failed)")
+}
+
+configure_and_build() {
+  cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
+}
+
+run_native_tests() {
+  ctest --preset "$1" -j "$jobs" --timeout 120
+}
+
+run_asan_tests() {
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --preset asan -j "$jobs" --timeout 120
+}
+
+# Every test program of the cross build runs under wine (the toolchain's emulator). All of them
+# share one prefix, so one registry and one public documents folder: tests that touch those
+# take a RESOURCE_LOCK of their own. One wine server stays up for the whole run, with its
+# services started before the first test: else the test that happens to start them waits for
+# them, and ctest waits for their hold on its output.
+run_wine_tests() {
+  export WINEPREFIX="$repo/build/mingw/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+  unset DISPLAY
+  local log="$repo/build/mingw/wine-start.log"
+  : >"$log"
+  if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+    echo "creating the wine prefix $WINEPREFIX"
+    if ! timeout 600 wineboot -i >>"$log" 2>&1; then
+      cat "$log" >&2
+      echo "wineboot failed" >&2
+      wineserver -k 2>/dev/null
+      return 1
+    fi
+    timeout 300 wineserver -w
+  fi
+  wineserver -p >>"$log" 2>&1
+  timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
+  ctest --preset mingw -j "$jobs" --timeout 120
+  local status=$?
+  wineserver -k 2>/dev/null
+  timeout 60 wineserver -w 2>/dev/null
+  return $status
+}
+
+step "setup" bash "$repo/scripts/setup.sh" || {
+  echo "setup failed: nothing can be built" >&2
+  exit 1
+}
+
+if step "debug: configure and build" configure_and_build debug; then
+  step "debug: tests" run_native_tests debug
+else
+  skipped "debug: tests"
+fi
+
+if step "asan: configure and build" configure_and_build asan; then
+  step "asan: tests" run_asan_tests
+else
+  skipped "asan: tests"
+fi
+
+if step "mingw: configure and build" configure_and_build mingw; then
+  step "mingw: tests under wine" run_wine_tests
+else
+  skipped "mingw: tests under wine"
+fi
+
+echo
+echo "=== summary (${SECONDS}s)"
+printf '  %s\n' "${results[@]}"
+if ((failed > 0)); then
+  echo "test.sh: $failed step(s) did not pass"
+  exit 1
+fi
+echo "test.sh: every step passed"

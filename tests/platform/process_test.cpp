@@ -1,0 +1,114 @@
+// process_test.cpp - RunProcess, ExecutableDirectory and SetEnvironment, with this program as
+// its own child.
+//
+// The child is this test program started with a filter that selects PlatformChild.Act; what it
+// does comes from VELMIRA_PLATFORM_CHILD, set with SetEnvironment, so every child run also shows
+// that the environment reaches a started program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_support.h"
+
+namespace {
+
+using platform_test::kChildFilter;
+using platform_test::RunChild;
+
+using ProbeReportAtUnload = void (*)(const char*);
+
+TEST(PlatformChild, Act) {
+    const char* action = std::getenv(platform_test::kChildActionVariable);
+    if (!action || !*action) GTEST_SKIP() << "only runs as the child of the RunProcess tests";
+    const char* file = std::getenv(platform_test::kChildFileVariable);
+    const std::string what(action);
+    std::fflush(nullptr);
+    if (what.rfind("exit:", 0) == 0) std::exit(std::atoi(what.c_str() + 5));
+    if (what.rfind("sleep-then-mark:", 0) == 0) {
+        platform::SleepMilliseconds(static_cast<unsigned>(std::atoi(what.c_str() + 16)));
+        if (file) std::ofstream(file) << "still alive\n";
+        std::exit(0);
+    }
+    if (what == "probe-at-exit" && file) {
+        // Loaded and never freed: the library goes when the process ends.
+        platform::ModuleHandle probe =
+            platform::LoadLibraryPlain(platform_test::BesideExecutable(THREAD_PROBE_FILE).c_str());
+        auto report = reinterpret_cast<ProbeReportAtUnload>(platform::FindSymbol(probe, "ProbeReportAtUnload"));
+        if (!report) std::exit(3);
+        report(file);
+        std::exit(0);
+    }
+    std::exit(99);
+}
+
+class RunProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A child that lost its arguments would run every test; it must not start children again.
+        if (platform_test::InChildMode()) GTEST_SKIP();
+    }
+};
+
+TEST_F(RunProcess, ReturnsTheExitCodeAndPassesTheArguments) {
+    struct Row {
+        const char* action;
+        std::string arguments;
+        int expected;
+    };
+    const Row rows[] = {
+        {"exit:7", kChildFilter, 7},
+        {"exit:0", kChildFilter, 0},
+        {"exit:7", std::string("  ") + kChildFilter + "   ", 7},
+        // The filter selects nothing, so the child ends normally without acting: had the
+        // arguments not arrived, it would have run PlatformChild.Act and ended with 7.
+        {"exit:7", "--gtest_filter=NoSuchSuite.*", 0},
+        {"exit:7", std::string("--gtest_also_run_disabled_tests ") + kChildFilter, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.action + std::string(" with [") + row.arguments + "]");
+        EXPECT_EQ(RunChild(row.action, std::string(), row.arguments, 60000), row.expected);
+    }
+}
+
+TEST_F(RunProcess, StopsTheChildAtTheTimeout) {
+    const std::string marker = platform_test::TempPath("velmira-child-", ".txt");
+    EXPECT_EQ(RunChild("sleep-then-mark:1500", marker, kChildFilter, 200), -2);
+    // Had it been left running, it would write its mark after its sleep.
+    platform::SleepMilliseconds(2500);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::error_code ec;
+    std::filesystem::remove(marker, ec);
+}
+
+TEST_F(RunProcess, MinusOneWhenTheProgramCannotStart) {
+    EXPECT_EQ(platform::RunProcess("velmira-no-such-program-4711", "", 5000), -1);
+    EXPECT_EQ(platform::RunProcess(platform_test::BesideExecutable("velmira-no-such-program-4711"), "", 5000), -1);
+    EXPECT_EQ(platform::RunProcess("", "", 5000), -1);
+}
+
+TEST(ExecutableDirectory, HoldsThisProgram) {
+    const std::string dir = platform::ExecutableDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(dir)) << dir;
+    EXPECT_NE(dir.back(), '/') << dir;
+    EXPECT_NE(dir.back(), '\\') << dir;
+    EXPECT_TRUE(std::filesystem::is_regular_file(platform_test::BesideExecutable(PLATFORM_TESTS_FILE))) << dir;
+}
+
+TEST(SetEnvironment, SetsAndRemoves) {
+    const char* name = "VELMIRA_PLATFORM_TEST_VARIABLE";
+    platform::SetEnvironment(name, "a value with spaces");
+    ASSERT_NE(std::getenv(name), nullptr);
+    EXPECT_STREQ(std::getenv(name), "a value with spaces");
+    platform::SetEnvironment(name, "second");
+    EXPECT_STREQ(std::getenv(name), "second");
+    platform::SetEnvironment(name, nullptr);
+    EXPECT_EQ(std::getenv(name), nullptr);
+}
+
+}  // namespace
