@@ -7,15 +7,18 @@
 #include "adapter/adapter_state.h"
 #include "adapter/error_text.h"
 #include "adapter/host/callbacks.h"
+#include "adapter/host_call_guard.h"
 #include "diag/adapter_log.h"
 
 namespace {
 
 uint32_t NotAvailable(char* errorText, const char* label) {
-    std::lock_guard<std::mutex> lock(g_apiMutex);
-    FormatErrorText(errorText, kHostTextSize, "%s: ERROR. Not available in this adapter version.", label);
-    AdapterLog(__LINE__, "%s\n", errorText);
-    return 1;
+    return GuardHostCall(label, errorText, uint32_t{1}, [&]() -> uint32_t {
+        std::lock_guard<std::mutex> lock(g_apiMutex);
+        FormatErrorText(errorText, kHostTextSize, "%s: ERROR. Not available in this adapter version.", label);
+        AdapterLog(__LINE__, "%s\n", errorText);
+        return 1;
+    });
 }
 
 }  // namespace
