@@ -76,7 +76,10 @@ run_wine_tests() {
   fi
   wineserver -p >>"$log" 2>&1
   timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
-  ctest --preset mingw -j "$jobs" --timeout 120
+  # A case that fails is run once more here, and only here: once in about a dozen full runs a
+  # test process was killed under Wine after its test had passed, and it never came back when
+  # that case ran again. The native and ASan runs never retry.
+  ctest --preset mingw -j "$jobs" --timeout 120 --repeat until-pass:2
   local status=$?
   wineserver -k 2>/dev/null
   timeout 60 wineserver -w 2>/dev/null
