@@ -3,38 +3,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
-#include "channel/frame_queue.h"
+#include "channel/channel_entry.h"
 #include "sdk/kvx_api.h"
-#include "sdk/kvx_image_transform.h"
-
-// A feature the host may see: its position in the channel's feature list and its name.
-struct CompatibleFeature {
-    uint32_t featureIndex;
-    std::string name;
-};
-
-struct ChannelEntry {
-    KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
-    std::unique_ptr<KvxFeatureInfo[]> featureInfos;
-    uint32_t featureCount = 0;
-    std::vector<CompatibleFeature> compatibleFeatures;  // sorted by name
-    std::vector<KvxFrame_t> frames;                     // announced to the SDK during acquisition
-    FrameQueue frameQueue;
-    KvxImage convertedImage = {};  // owns its data buffer
-    uint32_t framesComplete = 0;
-    uint32_t framesIncomplete = 0;
-    bool acquisitionStarted = false;
-    int32_t triggerMode = 0;
-    bool bExposureTimeAvail = false;
-    bool bExposureTimeAbsAvail = false;
-    bool bTriggerSourceAvail = false;
-    bool bTriggerActivationAvail = false;
-    bool bExposureModeAvail = false;
-    bool bTriggerModeAvail = false;
-};
 
 class CAdapterData {
 public:

@@ -1,46 +1,77 @@
 // get_video_channel.cpp - the library's one export: initialisation for channel 0 and channel hand-out.
-#include <cstdarg>
-#include <cstdio>
+#include <mutex>
 
 #include "adapter/adapter_state.h"
-#include "adapter/channel_opening.h"
-#include "adapter/error_text.h"
+#include "adapter/host/callbacks.h"
 #include "adapter/host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
+#include "platform/platform.h"
 #include "adapter/initialization.h"
-#include "adapter/shutdown.h"
+#include "channel/camera_lifecycle.h"
+#include "channel/channel_opening.h"
 #include "diag/adapter_log.h"
+#include "diag/error_text.h"
 
 namespace {
 
 const char* const kLabel = "GetVideoChannel";
 
-// Tells the host why it gets no channel; the same text goes to the log.
-int32_t Refuse(char* errorText, const char* format, ...) PLATFORM_PRINTF_FORMAT(2, 3);
+void FillCallbackSlots(VideoChannelDescriptor& descriptor) {
+    descriptor.SetupCommonParams = &SetupCommonParams;
+    descriptor.GetImageAttributes = &GetImageAttributes;
+    descriptor.GetImageStatus = &GetImageStatus;
+    descriptor.GetImage = &GetImage;
+    descriptor.StartAcquisition = &StartAcquisition;
+    descriptor.StopAcquisition = &StopAcquisition;
+    descriptor.ExecuteCommand = &ExecuteCommand;
+    descriptor.ReadValue = &ReadValue;
+    descriptor.WriteValue = &WriteValue;
+    if (descriptor.layoutLevel > kBaseLayoutLevel) {
+        descriptor.GetFeatureName = &GetFeatureName;
+        descriptor.GetFeatureType = &GetFeatureType;
+        descriptor.GetValidEnum = &GetValidEnum;
+        descriptor.GetFeatureAttr = &GetFeatureAttr;
+        descriptor.ReleaseVideoChannel = &ReleaseVideoChannel;
+    }
+}
 
-int32_t Refuse(char* errorText, const char* format, ...) {
-    char text[kHostTextSize];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    FormatErrorText(errorText, kHostTextSize, "%s", text);
-    AdapterLog(__LINE__, "%s\n", text);
-    return 1;
+ChannelCall CallFor(const char* label, char* errorText, uint32_t k) {
+    return ChannelCall{label,   errorText, k, k, g_adapterData->entries[k], g_adapterData->cameraInfos[k],
+                       *g_kvxApi, g_transformApi.get()};
+}
+
+// Fills the descriptor of a validated channel; true when its camera could be opened and examined.
+bool InitializeVideoChannel(char* errorText, VideoChannelDescriptor& descriptor, int32_t k) {
+    AdapterLog(__LINE__, "%s: devnum=%d\n", kOpeningLabel, k);
+    descriptor.channelID = k;
+    FillCallbackSlots(descriptor);
+    return OpenAndExamineChannel(CallFor(kOpeningLabel, errorText, static_cast<uint32_t>(k)), descriptor);
 }
 
 int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descriptor) {
-    if (!g_kvxApi) return Refuse(errorText, "%s: ERROR while loading '%s'.", kLabel, platform::kSdkLibraryFile);
-    if (!g_transformApi) return Refuse(errorText, "%s: ERROR while loading ImageTransformLibrary.", kLabel);
-    if (!g_adapterData) return Refuse(errorText, "%s: ERROR. Invalid AdapterData pointer.", kLabel);
+    if (!g_kvxApi) {
+        ReportFailure(errorText, "%s: ERROR while loading '%s'.", kLabel, platform::kSdkLibraryFile);
+        return 1;
+    }
+    if (!g_transformApi) {
+        ReportFailure(errorText, "%s: ERROR while loading ImageTransformLibrary.", kLabel);
+        return 1;
+    }
+    if (!g_adapterData) {
+        ReportFailure(errorText, "%s: ERROR. Invalid AdapterData pointer.", kLabel);
+        return 1;
+    }
     if (!g_adapterData->IsValidChannel(k)) {
         AdapterLog(__LINE__, "%s: No further video channels found!\n", kLabel);
         return 1;
     }
-    if (!descriptor) return Refuse(errorText, "%s: ERROR. Invalid descriptor pointer.", kLabel);
+    if (!descriptor) {
+        ReportFailure(errorText, "%s: ERROR. Invalid descriptor pointer.", kLabel);
+        return 1;
+    }
 
     AdapterLog(__LINE__, "%s: Accessing channelID %d...\n", kLabel, k);
-    if (InitializeVideoChannel(errorText, descriptor, k)) {
+    if (InitializeVideoChannel(errorText, *descriptor, k)) {
         AdapterLog(__LINE__, "%s: Video channelID %d found and initialized!\n", kLabel, k);
         descriptor->status = 0;
         return 0;
@@ -48,11 +79,10 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
 
     // Closes whatever the failed opening left open (normally nothing) before the channel is
     // handed out as failed.
-    CloseCameraHandle(kLabel, static_cast<uint32_t>(k));
-    const KvxCameraInfo& info = g_adapterData->cameraInfos[k];
-    FormatErrorText(errorText, kHostTextSize, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, info.model,
-                    info.cameraId);
-    AdapterLog(__LINE__, "%s\n", errorText ? errorText : "");
+    const ChannelCall call = CallFor(kLabel, errorText, static_cast<uint32_t>(k));
+    CloseCameraHandle(call);
+    ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
+                  call.info.cameraId);
     descriptor->status = 1;
     return 0;
 }
@@ -63,9 +93,7 @@ extern "C" PLATFORM_EXPORT int32_t HOST_CALL GetVideoChannel(char* errorText, in
                                                              VideoChannelDescriptor* descriptor) {
     return GuardHostCall(kLabel, errorText, int32_t{1}, [&]() -> int32_t {
         std::lock_guard<std::mutex> lock(g_apiMutex);
-        return GuardHostCall(kLabel, errorText, int32_t{1}, [&]() -> int32_t {
-            if (channelID == 0) InitializeAdapter();
-            return HandOutChannel(errorText, channelID, descriptor);
-        });
+        if (channelID == 0) InitializeAdapter();
+        return HandOutChannel(errorText, channelID, descriptor);
     });
 }

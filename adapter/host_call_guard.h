@@ -3,15 +3,7 @@
 
 #include <exception>
 
-#include "adapter/error_text.h"
-#include "adapter/host/video_channel_descriptor.h"
-#include "diag/adapter_log.h"
-
-// Reports a failure that surfaced as an exception (allocation, mutex or file-system errors).
-inline void ReportUnexpectedFailure(char* errorText, const char* label, const char* what) {
-    FormatErrorText(errorText, kHostTextSize, "%s: ERROR. Unexpected failure: %s", label, what);
-    if (errorText) AdapterLog(__LINE__, "%s\n", errorText);
-}
+#include "diag/error_text.h"
 
 // Runs body() and turns any exception into `failureResult` with an error text. Locks the body
 // takes are released by their own guards before the exception arrives here.
@@ -21,9 +13,9 @@ Result GuardHostCall(const char* label, char* errorText, Result failureResult, B
         try {
             return body();
         } catch (const std::exception& failure) {
-            ReportUnexpectedFailure(errorText, label, failure.what());
+            ReportFailure(errorText, "%s: ERROR. Unexpected failure: %s", label, failure.what());
         } catch (...) {
-            ReportUnexpectedFailure(errorText, label, "unknown exception");
+            ReportFailure(errorText, "%s: ERROR. Unexpected failure: %s", label, "unknown exception");
         }
     } catch (...) {
         // Even the report failed; the result alone has to tell the host.

@@ -54,6 +54,9 @@ void BindAndStartSdk(const std::filesystem::path& sdkHome) {
     std::error_code ignored;
     if (!std::filesystem::is_directory(sdkHome, ignored)) return;
 
+    // A repeated initialisation: what the previous one opened and started is ended first, so that
+    // the SDK gives the cameras to the new table and holds no buffer of the old one.
+    EndPreviousStart(kEntryLabel);
     g_adapterData = std::make_unique<CAdapterData>();
     g_transformApi = std::make_unique<CQLIImageTransformAPIAccess>(sdkHome);
     g_kvxApi = std::make_unique<CKorvelAPIAccess>(sdkHome);

@@ -2,34 +2,30 @@
 #include "adapter/shutdown.h"
 
 #include <cstdint>
-#include <mutex>
 
 #include "adapter/adapter_state.h"
-#include "adapter/error_text.h"
+#include "adapter/callback_prologue.h"
 #include "adapter/host/callbacks.h"
-#include "adapter/host_call_guard.h"
+#include "channel/camera_lifecycle.h"
 #include "diag/adapter_log.h"
+#include "platform/platform.h"
 
 namespace {
 
-// The two operations that close cameras word their failure lines differently.
-struct CloseMessages {
-    const char* flushFailed;
-    const char* revokeFailed;
-};
 constexpr CloseMessages kReleaseMessages = {"%s: channelID=%lld. KvxCaptureQueueFlush FAILED.\n",
                                             "%s: channelID=%lld. KvxFrameRevokeAll FAILED.\n"};
 constexpr CloseMessages kExitMessages = {"%s: channelID:%lld. KvxCaptureQueueFlush FAILED.\n",
                                          "%s: channelID:%lld. KvxFrameRevokeAll FAILED.\n"};
 
-// Flush, revoke, close; a failing step does not stop the next one.
-void CloseChannelCamera(const char* label, const CloseMessages& messages, uint32_t i) {
-    const KvxHandle_t handle = g_adapterData->entries[i].cameraHandle;
-    if (g_kvxApi->KvxCaptureQueueFlush(handle) != KvxErrorSuccess)
-        AdapterLog(__LINE__, messages.flushFailed, label, static_cast<long long>(i));
-    if (g_kvxApi->KvxFrameRevokeAll(handle) != KvxErrorSuccess)
-        AdapterLog(__LINE__, messages.revokeFailed, label, static_cast<long long>(i));
-    CloseCameraHandle(label, i);
+const CallbackSpec kReleaseSpec = {
+    "ReleaseVideoChannel",
+    "%s: WARNING: Invalid class pointer.",
+    "%s: ERROR. Invalid channelID=%lld. Available cameras=%d",
+};
+
+ChannelCall CallFor(const char* label, uint32_t i) {
+    return ChannelCall{label, nullptr, i, i, g_adapterData->entries[i], g_adapterData->cameraInfos[i], *g_kvxApi,
+                       g_transformApi.get()};
 }
 
 bool AnyCameraOpen() {
@@ -38,47 +34,30 @@ bool AnyCameraOpen() {
     return false;
 }
 
-uint32_t ReleaseLocked(char* errorText, int64_t channelID) {
-    const char* const label = "ReleaseVideoChannel";
-    if (!g_kvxApi || !g_adapterData) {
-        FormatErrorText(errorText, kHostTextSize, "%s: WARNING: Invalid class pointer.", label);
-        AdapterLog(__LINE__, "%s\n", errorText);
-        return 1;
-    }
-    if (!g_adapterData->IsValidChannel(channelID)) {
-        FormatErrorText(errorText, kHostTextSize, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d", label,
-                        static_cast<long long>(channelID), g_adapterData->count);
-        AdapterLog(__LINE__, "%s\n", errorText);
-        return 1;
-    }
-    const uint32_t i = static_cast<uint32_t>(channelID);
-    if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera(label, kReleaseMessages, i);
+uint32_t Release(const ChannelCall& call) {
+    if (call.entry.cameraHandle) CloseChannelCamera(call, kReleaseMessages);
     if (!AnyCameraOpen()) ShutdownAdapter();
     return 0;
 }
 
-}  // namespace
-
-void CloseCameraHandle(const char* label, uint32_t i) {
-    ChannelEntry& entry = g_adapterData->entries[i];
-    const KvxCameraInfo& info = g_adapterData->cameraInfos[i];
-    if (g_kvxApi->KvxCameraClose(entry.cameraHandle) == KvxErrorSuccess) {
-        entry.cameraHandle = nullptr;
-        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", label, i, info.model,
-                   info.cameraId);
-    } else {
-        AdapterLog(__LINE__, "%s: KvxCameraClose FAILED. channelID %d (%s [%s])\n", label, i, info.model,
-                   info.cameraId);
-    }
+void CloseOpenCameras(const char* label, const CloseMessages& messages) {
+    if (!g_adapterData || !g_kvxApi) return;
+    for (uint32_t i = 0; i < g_adapterData->count; ++i)
+        if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera(CallFor(label, i), messages);
 }
 
+}  // namespace
+
 uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID) {
-    return GuardHostCall("ReleaseVideoChannel", errorText, uint32_t{1}, [&]() -> uint32_t {
-        AdapterLog(__LINE__, "%s: channelID=%lld\n", "ReleaseVideoChannel", static_cast<long long>(channelID));
-        std::lock_guard<std::mutex> lock(g_apiMutex);
-        return GuardHostCall("ReleaseVideoChannel", errorText, uint32_t{1},
-                             [&]() { return ReleaseLocked(errorText, channelID); });
-    });
+    AdapterLog(__LINE__, "%s: channelID=%lld\n", kReleaseSpec.label, static_cast<long long>(channelID));
+    return RunChannelCallback(kReleaseSpec, errorText, channelID, {}, Release);
+}
+
+void EndPreviousStart(const char* label) {
+    CloseOpenCameras(label, kReleaseMessages);
+    // The previous start is ended before its table goes, so that no buffer the SDK may still hold
+    // is freed under it.
+    if (g_kvxApi && g_kvxApi->IsLoaded()) g_kvxApi->KvxShutdown();
 }
 
 void ShutdownAdapter() {
@@ -96,11 +75,9 @@ void ShutdownAdapter() {
 
 void Exit() {
     try {
+        if (platform::ProcessIsTerminating()) LogAtProcessEnd();
         AdapterLog(__LINE__, "%s\n", "Exit");
-        if (g_adapterData && g_kvxApi) {
-            for (uint32_t i = 0; i < g_adapterData->count; ++i)
-                if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera("Exit", kExitMessages, i);
-        }
+        CloseOpenCameras("Exit", kExitMessages);
         ShutdownAdapter();
     } catch (...) {
         // Nothing can be reported while the library is being unloaded.

@@ -1,11 +1,10 @@
 // shutdown.h - releasing channels, shutting the adapter down, and the exit handler.
 #pragma once
 
-#include <cstdint>
-
-// Closes the channel's camera with whatever handle its entry holds; on success the handle is
-// emptied. Either outcome is logged under `label`.
-void CloseCameraHandle(const char* label, uint32_t channel);
+// Closes every camera the table still has open (flush, revoke, close) and ends the SDK start, so
+// that a new initialisation can take the table's place. The old objects themselves stay until
+// they are replaced.
+void EndPreviousStart(const char* label);
 
 // Stops the SDK, frees the camera table, releases both libraries and closes the log.
 // Idempotent. Runs under the API mutex or from the exit handler.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -19,8 +20,26 @@ const char* const kAdapterFolder = "AdapterKorvex";
 const char* const kLogFileName = "VelmiraAdapterKorvex.log";
 constexpr size_t kMessageBufferSize = 1024;
 
-// Written by InitLog and CloseLog under the API mutex, read by every thread that logs.
-std::atomic<FILE*> g_logStream{nullptr};
+// Host threads and the SDK's delivery thread log while another host thread may open or close the
+// log. The lock guards the stream alone and is never held around anything else, so it cannot
+// take part in a deadlock.
+std::mutex g_logLock;
+FILE* g_logStream = nullptr;
+// Set at process end, when other threads may have been stopped while holding the lock.
+std::atomic<bool> g_processEnding{false};
+
+std::unique_lock<std::mutex> LockStream() {
+    std::unique_lock<std::mutex> lock(g_logLock, std::defer_lock);
+    if (!g_processEnding.load(std::memory_order_relaxed)) lock.lock();
+    return lock;
+}
+
+FILE* ReplaceStream(FILE* stream) {
+    std::unique_lock<std::mutex> lock = LockStream();
+    FILE* previous = g_logStream;
+    g_logStream = stream;
+    return previous;
+}
 
 // Reads the registry switch; a missing key means the log is on.
 bool LogIsEnabled() {
@@ -53,7 +72,7 @@ void InitLog() {
     std::filesystem::create_directories(folder);  // throws; the host entry turns that into a failed call
 
     const std::filesystem::path file = folder / kLogFileName;
-    FILE* previous = g_logStream.exchange(platform::OpenSharedTextFile(file.string().c_str()));
+    FILE* previous = ReplaceStream(platform::OpenSharedTextFile(file.string().c_str()));
     // A second initialisation without a shutdown between them: the earlier stream is not needed any more.
     if (previous) std::fclose(previous);
 }
@@ -66,16 +85,21 @@ void AdapterLog(unsigned line, const char* format, ...) {
     va_end(arguments);
     if (length < 0) return;
 
-    FILE* stream = g_logStream.load();
-    if (!stream) return;
-
     const platform::LocalTime now = platform::GetLocalTimeOfDay();
-    std::fprintf(stream, "[%02d:%02d:%02d:%03d L%05u] ", now.hour, now.minute, now.second, now.millisecond, line);
-    std::fputs(message, stream);  // never a format again: a percent sign in the message stays as it is
-    std::fflush(stream);
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d:%03d L%05u] ", now.hour % 100, now.minute % 100,
+                  now.second % 100, now.millisecond % 1000, line);
+
+    std::unique_lock<std::mutex> lock = LockStream();
+    if (!g_logStream) return;
+    std::fputs(prefix, g_logStream);
+    std::fputs(message, g_logStream);  // never a format again: a percent sign in the message stays as it is
+    std::fflush(g_logStream);
 }
 
 void CloseLog() {
-    FILE* stream = g_logStream.exchange(nullptr);
+    FILE* stream = ReplaceStream(nullptr);
     if (stream) std::fclose(stream);
 }
+
+void LogAtProcessEnd() { g_processEnding.store(true, std::memory_order_relaxed); }

@@ -12,3 +12,7 @@ void InitLog();
 void AdapterLog(unsigned line, const char* format, ...) PLATFORM_PRINTF_FORMAT(2, 3);
 
 void CloseLog();
+
+// From now on the log takes no lock: the process is ending and other threads may have been
+// stopped while holding it. Only the exit handler calls this, and only at process end.
+void LogAtProcessEnd();

@@ -8,42 +8,14 @@
 #include <cstdint>
 
 #include "platform/abi.h"
+#include "sdk/kvx_status.h"
 
 #define KVX_CALL PLATFORM_CALL
 
 extern "C" {
 
-typedef int32_t KvxError_t;
 typedef void* KvxHandle_t;
 typedef char KvxBool_t;  // one byte: 0 false, anything else true
-
-enum : KvxError_t {
-    KvxErrorSuccess = 0,
-    KvxErrorInternalFault = -1,
-    KvxErrorApiNotStarted = -2,
-    KvxErrorNotFound = -3,
-    KvxErrorBadHandle = -4,
-    KvxErrorDeviceNotOpen = -5,
-    KvxErrorInvalidAccess = -6,
-    KvxErrorBadParameter = -7,
-    KvxErrorStructSize = -8,
-    KvxErrorMoreData = -9,
-    KvxErrorWrongType = -10,
-    KvxErrorInvalidValue = -11,
-    KvxErrorTimeout = -12,
-    KvxErrorOther = -13,
-    KvxErrorResources = -14,
-    KvxErrorInvalidCall = -15,
-    KvxErrorNotImplemented = -17,
-    KvxErrorNotSupported = -18,
-    KvxErrorIncomplete = -19,
-    KvxErrorIO = -20,
-    KvxErrorBusy = -24,
-    KvxErrorNoData = -25,
-    KvxErrorInUse = -27,
-    KvxErrorNotAvailable = -30,
-    KvxErrorAlready = -33,
-};
 
 // Feature data type codes as reported in KvxFeatureInfo::featureDataType.
 enum : uint32_t {

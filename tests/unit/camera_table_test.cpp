@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "adapter/camera_table.h"
-#include "adapter/channel_opening.h"
+#include "channel/channel_opening.h"
 
 namespace {
 

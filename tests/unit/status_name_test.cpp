@@ -1,42 +1,41 @@
-// Status code names: table rows, the range edges and values outside the table.
+// Status code names: every row of the SDK's status list, and codes outside it.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
+#include <string>
 
 #include "sdk/status_name.h"
 
 namespace {
 
 struct StatusRow {
-    int32_t status;
+    int32_t code;
     const char* name;
 };
 
-TEST(StatusName, NamesEveryCodeOfTheTableAndNothingElse) {
-    const StatusRow rows[] = {
-        {0, "KvxErrorSuccess"},
-        {-1, "KvxErrorInternalFault"},
-        {-3, "KvxErrorNotFound"},
-        {-9, "KvxErrorMoreData"},
-        {-12, "KvxErrorTimeout"},
-        {-20, "KvxErrorIO"},
-        {-21, "KvxErrorValidValueSetNotPresent"},
-        {-35, "KvxErrorUserCallbackException"},
-        {-40, "KvxErrorInsufficientBufferCount"},
-        {-41, "Unknown Korvex Error"},
-        {1, "Unknown Korvex Error"},
-        {INT32_MAX, "Unknown Korvex Error"},
-        {INT32_MIN, "Unknown Korvex Error"},
-    };
-    for (const StatusRow& row : rows) EXPECT_STREQ(StatusName(row.status), row.name) << "status " << row.status;
+#define STATUS_ROW(name, code) {code, #name},
+constexpr StatusRow kRows[] = {KVX_STATUS_CODES(STATUS_ROW)};
+#undef STATUS_ROW
+
+TEST(StatusName, NamesEveryCodeOfTheListByItsOwnName) {
+    std::set<int32_t> codes;
+    std::set<std::string> names;
+    for (const StatusRow& row : kRows) {
+        EXPECT_STREQ(StatusName(row.code), row.name) << "code " << row.code;
+        EXPECT_TRUE(codes.insert(row.code).second) << "code listed twice: " << row.code;
+        EXPECT_TRUE(names.insert(row.name).second) << "name listed twice: " << row.name;
+    }
+    // The log's readers know these numbers; they are the SDK's and must not move.
+    EXPECT_EQ(KvxErrorNotFound, -3);
+    EXPECT_EQ(KvxErrorMoreData, -9);
+    EXPECT_EQ(KvxErrorIO, -20);
+    EXPECT_EQ(KvxErrorInsufficientBufferCount, -40);
 }
 
-TEST(StatusName, EveryCodeInRangeHasItsOwnName) {
-    for (int32_t status = -40; status <= 0; ++status) {
-        const std::string name = StatusName(status);
-        EXPECT_EQ(name.rfind("KvxError", 0), 0u) << status;
-        for (int32_t other = -40; other < status; ++other) EXPECT_NE(name, StatusName(other)) << status;
-    }
+TEST(StatusName, CodesOutsideTheListAreUnknown) {
+    for (int32_t code : {-41, 1, 100, INT32_MAX, INT32_MIN})
+        EXPECT_STREQ(StatusName(code), "Unknown Korvex Error") << "code " << code;
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// callback_prologue.cpp - the checks every host callback makes before its own steps.
+#include "adapter/callback_prologue.h"
+
+#include "diag/error_text.h"
+
+namespace prologue_detail {
+
+Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
+                std::initializer_list<HostPointer> pointers, uint32_t& index) {
+    for (const HostPointer& argument : pointers) {
+        if (argument.pointer) continue;
+        ReportFailure(errorText, "%s: ERROR. Invalid %s pointer.", spec.label, argument.what);
+        return Admission::kNullPointer;
+    }
+    if (!g_kvxApi || !g_adapterData || (spec.needsTransform && !g_transformApi)) {
+        if (spec.invalidClassPointer) ReportFailure(errorText, spec.invalidClassPointer, spec.label);
+        return Admission::kRefused;
+    }
+    if (!g_adapterData->IsValidChannel(channelID)) {
+        if (spec.invalidChannel)
+            ReportFailure(errorText, spec.invalidChannel, spec.label, static_cast<long long>(channelID),
+                          g_adapterData->count);
+        return Admission::kRefused;
+    }
+    index = static_cast<uint32_t>(channelID);
+    return Admission::kAdmitted;
+}
+
+ChannelCall CallFor(const CallbackSpec& spec, char* errorText, int64_t channelID, uint32_t index) {
+    return ChannelCall{spec.label,
+                       errorText,
+                       channelID,
+                       index,
+                       g_adapterData->entries[index],
+                       g_adapterData->cameraInfos[index],
+                       *g_kvxApi,
+                       g_transformApi.get()};
+}
+
+}  // namespace prologue_detail

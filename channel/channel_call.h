@@ -1,0 +1,22 @@
+// channel_call.h - what an operation on one channel is handed: its channel and the bindings.
+//
+// The adapter's process-wide state stays in adapter/; an operation here sees only the channel it
+// works on, so it can be tested without the entry point.
+#pragma once
+
+#include <cstdint>
+
+#include "channel/channel_entry.h"
+#include "sdk/image_transform_api_access.h"
+#include "sdk/korvel_api_access.h"
+
+struct ChannelCall {
+    const char* label;    // the operation's name, first in every message
+    char* errorText;      // the host's 256-byte buffer; may be null (then only the log is told)
+    int64_t channelID;    // as the host passed it
+    uint32_t index;       // the same, validated
+    ChannelEntry& entry;
+    const KvxCameraInfo& info;
+    CKorvelAPIAccess& sdk;
+    CQLIImageTransformAPIAccess* transform;  // null where the operation needs none
+};

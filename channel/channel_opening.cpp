@@ -1,0 +1,234 @@
+// channel_opening.cpp - examining a channel's camera once, feature listing and packet-size negotiation.
+#include "channel/channel_opening.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "diag/adapter_log.h"
+#include "diag/error_text.h"
+#include "platform/platform.h"
+#include "sdk/status_name.h"
+
+namespace {
+
+constexpr uint32_t kVendorNameSize = 128;
+constexpr double kMicrosecondsPerSecond = 1000000.0;
+constexpr long long kPacketSizeTimeoutMs = 2000;
+constexpr unsigned kPollPauseMs = 50;
+
+// The well-known features whose presence the parameter setup needs to know.
+struct AvailabilityFlag {
+    const char* featureName;
+    bool ChannelEntry::*flag;
+};
+constexpr AvailabilityFlag kAvailabilityFlags[] = {
+    {"ExposureTime", &ChannelEntry::bExposureTimeAvail},
+    {"ExposureTimeAbs", &ChannelEntry::bExposureTimeAbsAvail},
+    {"TriggerSource", &ChannelEntry::bTriggerSourceAvail},
+    {"TriggerActivation", &ChannelEntry::bTriggerActivationAvail},
+    {"ExposureMode", &ChannelEntry::bExposureModeAvail},
+    {"TriggerMode", &ChannelEntry::bTriggerModeAvail},
+};
+
+bool IsAdapterCompatible(uint32_t featureDataType) {
+    return featureDataType >= KvxFeatureDataInt && featureDataType <= KvxFeatureDataCommand;
+}
+
+const char* DisplayNamePrefix(CKorvelAPIAccess& sdk, const KvxCameraInfo& info) {
+    char vendor[kVendorNameSize] = {};
+    uint32_t filled = 0;
+    const KvxError_t status =
+        sdk.KvxFeatureStringGet(info.transportLayer, "TLVendorName", vendor, kVendorNameSize, &filled);
+    vendor[kVendorNameSize - 1] = '\0';
+    if (status == KvxErrorSuccess && std::strstr(vendor, "Quellin Imaging")) return "Korvex/QLI TL: ";
+    return "Korvex/Other: ";
+}
+
+void FillNames(CKorvelAPIAccess& sdk, VideoChannelDescriptor& descriptor, const KvxCameraInfo& info) {
+    std::snprintf(descriptor.displayName, kHostTextSize, "%s%s", DisplayNamePrefix(sdk, info),
+                  info.model ? info.model : "");
+    std::snprintf(descriptor.serialNumber, kHostTextSize, "%s", info.serial ? info.serial : "");
+}
+
+// Takes the camera's feature list into the entry; false when either listing call failed.
+bool ListFeatures(const ChannelCall& call) {
+    ChannelEntry& entry = call.entry;
+    uint32_t n = 0;
+    KvxError_t status = call.sdk.KvxFeaturesList(entry.cameraHandle, nullptr, 0u, &n, kKvxFeatureInfoSize);
+    if (status != KvxErrorSuccess) {
+        ReportFailure(call.errorText, "%s: ERROR. KvxFeaturesList failed. ChannelID=%d. Reason=%s (%d)", call.label,
+                      call.index, StatusName(status), status);
+        return false;
+    }
+    entry.featureInfos.reset(new KvxFeatureInfo[n]());
+    uint32_t found = 0;
+    status = call.sdk.KvxFeaturesList(entry.cameraHandle, entry.featureInfos.get(), n, &found, kKvxFeatureInfoSize);
+    entry.featureCount = std::min(found, n);
+    return status == KvxErrorSuccess;
+}
+
+// Only the first failure of the exposure and image-size reads reaches the host and the log.
+class FirstFailure {
+public:
+    explicit FirstFailure(const ChannelCall& call) : call_(call) {}
+    void Check(KvxError_t status, const char* format) {
+        if (status == KvxErrorSuccess) return;
+        if (!failed_) {
+            char text[kErrorTextSize];
+            std::snprintf(text, sizeof text, format, call_.label, call_.index, StatusName(status), status);
+            ReportFailure(call_.errorText, "%s", text);
+        }
+        failed_ = true;
+    }
+    bool Failed() const { return failed_; }
+
+private:
+    const ChannelCall& call_;
+    bool failed_ = false;
+};
+
+void ReadExposure(const ChannelCall& call, VideoChannelDescriptor& descriptor, FirstFailure& failure) {
+    const ChannelEntry& entry = call.entry;
+    const char* feature;
+    const char* getFailed;
+    const char* rangeFailed;
+    if (entry.bExposureTimeAvail) {
+        feature = "ExposureTime";
+        getFailed = "%s: ERROR. KvxFeatureFloatGet ExposureTime failed. ChannelID=%d. Reason=%s (%d)";
+        rangeFailed = "%s: ERROR. KvxFeatureFloatRangeQuery ExposureTime failed. ChannelID=%d. Reason=%s (%d)";
+    } else if (entry.bExposureTimeAbsAvail) {
+        feature = "ExposureTimeAbs";
+        getFailed = "%s: ERROR. KvxFeatureFloatGet ExposureTimeAbs failed. ChannelID=%d. Reason=%s (%d)";
+        rangeFailed = "%s: ERROR. KvxFeatureFloatRangeQuery ExposureTimeAbs failed. ChannelID=%d. Reason=%s (%d)";
+    } else {
+        AdapterLog(__LINE__, "%s: WARNING: Neither ExposureTime nor ExposureTimeAbs feature was found.\n", call.label);
+        return;
+    }
+    // Locals, because the host's record is packed; a failed read leaves the host's value in place.
+    double exposure = descriptor.exposureTime;
+    failure.Check(call.sdk.KvxFeatureFloatGet(entry.cameraHandle, feature, &exposure), getFailed);
+    double lower = 0.0;
+    double upper = 0.0;
+    failure.Check(call.sdk.KvxFeatureFloatRangeQuery(entry.cameraHandle, feature, &lower, &upper), rangeFailed);
+    descriptor.exposureTime = exposure / kMicrosecondsPerSecond;
+    descriptor.exposureTimeMin = lower;
+}
+
+void ReadImageSize(const ChannelCall& call, VideoChannelDescriptor& descriptor, FirstFailure& failure) {
+    const ChannelEntry& entry = call.entry;
+    int64_t value = 0;
+    KvxError_t status = call.sdk.KvxFeatureIntGet(entry.cameraHandle, "Width", &value);
+    failure.Check(status, "%s: ERROR. KvxFeatureIntGet Width failed. ChannelID=%d. Reason=%s (%d)");
+    if (status == KvxErrorSuccess) descriptor.width = static_cast<int32_t>(value);
+
+    value = 0;
+    status = call.sdk.KvxFeatureIntGet(entry.cameraHandle, "Height", &value);
+    failure.Check(status, "%s: ERROR. KvxFeatureIntGet Height failed. ChannelID=%d. Reason=%s (%d)");
+    if (status == KvxErrorSuccess) descriptor.height = static_cast<int32_t>(value);
+}
+
+// Examines the open camera; false on any failure.
+bool ExamineCamera(const ChannelCall& call, VideoChannelDescriptor& descriptor) {
+    ChannelEntry& entry = call.entry;
+    if (!ListFeatures(call)) return false;
+    BuildCompatibleFeatures(entry);
+    AdapterLog(__LINE__, "%s: Found %d Korvex features (%d adapter compatible) for channelID %d (%s [%s])\n",
+               call.label, entry.featureCount, static_cast<int>(entry.compatibleFeatures.size()), call.index,
+               call.info.model, call.info.cameraId);
+    AdapterLog(__LINE__,
+               "%s: bExposureTimeAvail=%d, bExposureTimeAbsAvail=%d, bTriggerSourceAvail=%d, "
+               "bTriggerActivationAvail=%d, bExposureModeAvail=%d, bTriggerModeAvail=%d\n",
+               call.label, entry.bExposureTimeAvail, entry.bExposureTimeAbsAvail, entry.bTriggerSourceAvail,
+               entry.bTriggerActivationAvail, entry.bExposureModeAvail, entry.bTriggerModeAvail);
+
+    FirstFailure failure(call);
+    ReadExposure(call, descriptor, failure);
+    ReadImageSize(call, descriptor, failure);
+    return !failure.Failed();
+}
+
+void CloseExaminedCamera(const ChannelCall& call) {
+    const KvxError_t status = call.sdk.KvxCameraClose(call.entry.cameraHandle);
+    if (status == KvxErrorSuccess) {
+        call.entry.cameraHandle = nullptr;
+        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", call.label, call.index,
+                   call.info.model, call.info.cameraId);
+        return;
+    }
+    ReportFailure(call.errorText, "%s: ERROR. Error while closing camera. ChannelID=%d. Reason=%s (%d)", call.label,
+                  call.index, StatusName(status), status);
+}
+
+}  // namespace
+
+bool OpenAndExamineChannel(const ChannelCall& call, VideoChannelDescriptor& descriptor) {
+    FillNames(call.sdk, descriptor, call.info);
+
+    KvxHandle_t handle = nullptr;
+    const KvxError_t status = call.sdk.KvxCameraOpen(call.info.cameraId, KvxAccessModeFull, &handle);
+    if (status != KvxErrorSuccess) {
+        ReportFailure(call.errorText, "%s: ERROR. Error while opening camera. ChannelID=%d. Reason=%s (%d)",
+                      call.label, call.index, StatusName(status), status);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: Camera OPENED successfully. channelID %d (%s [%s])\n", call.label, call.index,
+               call.info.model, call.info.cameraId);
+    call.entry.cameraHandle = handle;
+    GigEAdjustPacketSize(call.sdk, handle);
+
+    const bool usable = ExamineCamera(call, descriptor);
+    CloseExaminedCamera(call);
+    return usable;
+}
+
+void BuildCompatibleFeatures(ChannelEntry& entry) {
+    entry.compatibleFeatures.clear();
+    for (uint32_t i = 0; i < entry.featureCount; ++i) {
+        const KvxFeatureInfo& feature = entry.featureInfos[i];
+        const char* name = feature.name ? feature.name : "";
+        if (IsAdapterCompatible(feature.featureDataType))
+            entry.compatibleFeatures.push_back({i, name});
+        else
+            AdapterLog(__LINE__, "%s: Datatype %d for feature '%s' not supported.\n", kOpeningLabel,
+                       feature.featureDataType, name);
+        for (const AvailabilityFlag& flag : kAvailabilityFlags)
+            if (std::strcmp(name, flag.featureName) == 0) entry.*flag.flag = true;
+    }
+    // std::string compares as unsigned bytes, a prefix first.
+    std::sort(entry.compatibleFeatures.begin(), entry.compatibleFeatures.end(),
+              [](const CompatibleFeature& a, const CompatibleFeature& b) { return a.name < b.name; });
+}
+
+void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle) {
+    const char* const label = "GigEAdjustPacketSize";
+    const char* const command = "GVSPAdjustPacketSize";
+    KvxCameraInfo info = {};
+    if (sdk.KvxCameraInfoQueryByHandle(cameraHandle, &info, kKvxCameraInfoSize) != KvxErrorSuccess ||
+        info.streamCount == 0 || !info.streams) {
+        AdapterLog(__LINE__, "%s: StreamCount=0\n", label);
+        return;
+    }
+    // The command and the packet-size feature live on the stream, not on the camera.
+    KvxHandle_t stream = info.streams[0];
+    if (sdk.KvxFeatureCommandRun(stream, command) != KvxErrorSuccess) return;
+
+    KvxBool_t done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (sdk.KvxFeatureCommandIsDone(stream, command, &done) != KvxErrorSuccess) break;
+        const long long elapsedMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (elapsedMs > kPacketSizeTimeoutMs) {
+            AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. Feature='%s'.\n", label, command);
+            break;
+        }
+        platform::SleepMilliseconds(kPollPauseMs);
+        if (done) break;
+    }
+
+    int64_t value = 0;
+    sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the loop ended
+    AdapterLog(__LINE__, "%s: GVSPAdjustPacketSize set to %lld\n", label, static_cast<long long>(value));
+}

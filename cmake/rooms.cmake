@@ -1,0 +1,23 @@
+# Rooms: each library of the product sees only the folders it may use.
+#
+# velmira_rooms(target room...) gives `target` an include folder of its own in the build tree
+# that holds links to exactly these rooms (a room may be a sub-folder such as adapter/host), so an
+# include of any other room does not compile. Where links cannot be made (a Windows host without
+# the right to make them), the whole tree is the include folder instead and only the other
+# builds enforce the direction.
+function(velmira_rooms target)
+  set(root ${CMAKE_BINARY_DIR}/rooms/${target})
+  foreach(room IN LISTS ARGN)
+    set(link ${root}/${room})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT IS_SYMLINK ${link})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${room} ${link} RESULT linked SYMBOLIC)
+      if(NOT linked EQUAL 0)
+        target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+        return()
+      endif()
+    endif()
+  endforeach()
+  target_include_directories(${target} PRIVATE ${root})
+endfunction()

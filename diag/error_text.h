@@ -1,0 +1,17 @@
+// error_text.h - failure texts for the host's buffer, and the one way to report them.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/abi.h"
+
+// Size of every text buffer a host hands in, terminator included.
+constexpr size_t kErrorTextSize = 256;
+
+// printf-style into buffer of size bytes (terminator included); a longer text is cut.
+// Returns the characters written, or -1 when formatting failed or there is no buffer.
+int FormatErrorText(char* buffer, size_t size, const char* format, ...) PLATFORM_PRINTF_FORMAT(3, 4);
+
+// Formats a failure into the host's errorText (when the host gave one) and logs the same text
+// as one entry. Every failure a host is told about goes through here.
+void ReportFailure(char* errorText, const char* format, ...) PLATFORM_PRINTF_FORMAT(2, 3);
