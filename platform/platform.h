@@ -66,10 +66,15 @@ bool ProcessIsTerminating();
 class ModuleThread {
 public:
     static ModuleThread* Start(void (*function)(void*), void* argument);
-    // Gives the thread up after its function has returned or is about to: POSIX waits (at most
-    // 30 s) for the function to return, Win32 does not wait; on both the thread releases its
-    // library reference on its own as it ends, so Finish may run under the loader lock.
+    // Gives the thread up after its function has returned or is about to; may run under the
+    // loader lock. POSIX waits (at most 30 s) for the function to return, then joins the thread,
+    // which ends without the loader, and drops its library references itself; a thread that
+    // does not return in time drops them on its own as it ends. Win32 does not wait: the thread
+    // releases its reference on its own as it ends.
     void Finish();
+    // Gives the thread up at once, for a function that may never return; the thread drops its
+    // library references on its own as it ends.
+    void Abandon();
 
 private:
     ModuleThread() = default;

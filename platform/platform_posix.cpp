@@ -151,8 +151,15 @@ bool ProcessIsTerminating() { return false; }
 // --- Threads -------------------------------------------------------------------------------------
 // As on Windows, the worker holds a reference on the library of its function (and on the one of
 // this code), so an owner may unload the library while the worker still runs. The reference must
-// be dropped once no code of that library is left on the thread's stack: the C library does it,
-// calling dlclose as the destructor of a thread-specific value when the thread has ended.
+// be dropped once no code of that library is left on the thread's stack.
+//
+// Normally Finish does it: once the function has returned, the thread hands its references over
+// and ends without touching the loader; Finish joins it and drops them itself. A thread dropping
+// its own last reference while the process ends would run the library's finalisers beside the
+// exit's (seen as a crash in __cxa_finalize). Only a thread its owner gave up on (Abandon, a
+// thread that finishes itself, a function that does not return in time) keeps them: the C
+// library drops them, calling dlclose as the destructor of a thread-specific value when the
+// thread has ended.
 
 namespace {
 
@@ -209,6 +216,7 @@ struct ThreadState {
     std::mutex lock;
     std::condition_variable returnedChanged;
     bool returned = false;
+    bool abandoned = false;  // Finish let the thread go without joining it
     std::atomic<int> holders{2};
 };
 
@@ -225,6 +233,11 @@ void* ModuleThreadMain(void* parameter) {
     state->function(state->argument);
     {
         std::lock_guard<std::mutex> guard(state->lock);
+        if (!state->abandoned) {
+            // The owner's Finish takes the references over once this thread has ended.
+            pthread_setspecific(g_releaseKeys.functionModule, nullptr);
+            pthread_setspecific(g_releaseKeys.ownModule, nullptr);
+        }
         state->returned = true;
     }
     state->returnedChanged.notify_all();
@@ -261,19 +274,40 @@ ModuleThread* ModuleThread::Start(void (*function)(void*), void* argument) {
     return thread;
 }
 
-void ModuleThread::Finish() {
-    auto* state = static_cast<ThreadState*>(native_);
-    if (state) {
-        // Waiting for the function, not for the thread's end: the end drops the library
-        // references through dlclose, which needs the loader lock that a caller in a library's
-        // destructor holds. A thread that finishes itself is simply let go.
-        if (!pthread_equal(state->thread, pthread_self())) {
-            std::unique_lock<std::mutex> guard(state->lock);
+namespace {
+
+// Ends the owner's hold on the thread. A thread that has returned handed its references over:
+// it ends without the loader, so the join cannot wait on the loader lock that a caller in a
+// library's destructor may hold, and the caller's own reference keeps this code mapped while
+// the references are dropped. Any other thread is let go and drops them itself as it ends.
+void Release(ThreadState* state, bool waitForReturn) {
+    bool joinable = false;
+    {
+        std::unique_lock<std::mutex> guard(state->lock);
+        if (waitForReturn && !pthread_equal(state->thread, pthread_self()))
             state->returnedChanged.wait_for(guard, kFinishWait, [state] { return state->returned; });
-        }
-        pthread_detach(state->thread);
-        LetGo(state);
+        joinable = state->returned && !state->abandoned;
+        state->abandoned = !joinable;
     }
+    if (joinable) {
+        pthread_join(state->thread, nullptr);
+        if (state->functionModule) dlclose(state->functionModule);
+        if (state->ownModule) dlclose(state->ownModule);
+    } else {
+        pthread_detach(state->thread);
+    }
+    LetGo(state);
+}
+
+}  // namespace
+
+void ModuleThread::Finish() {
+    if (native_) Release(static_cast<ThreadState*>(native_), true);
+    delete this;
+}
+
+void ModuleThread::Abandon() {
+    if (native_) Release(static_cast<ThreadState*>(native_), false);
     delete this;
 }
 

@@ -194,6 +194,8 @@ void ModuleThread::Finish() {
     delete this;
 }
 
+void ModuleThread::Abandon() { Finish(); }
+
 // --- Process and environment ---------------------------------------------------------------------
 
 std::string ExecutableDirectory() {

@@ -124,9 +124,10 @@ void Worker::Stop() {
                                                 [block] { return block->finished; });
     }
     if (!finished) {
-        // Giving the thread up without Finish() keeps a stuck item from hanging the shutdown;
+        // Giving the thread up without waiting keeps a stuck item from hanging the shutdown;
         // the block stays with the thread.
         std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
+        thread->Abandon();
         std::lock_guard<std::mutex> lock(control_->mutex);
         control_->abandoned.push_back(block);
         return;

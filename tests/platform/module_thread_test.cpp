@@ -72,30 +72,25 @@ using ProbeFinish = void (*)(void*);
 
 // Never destroyed: should a library only go at exit, its destructor must still find this.
 Events* const g_events = new Events;
-// Still referenced at exit, so the leak checker does not count an abandoned worker's record.
-void* volatile g_abandonedThread = nullptr;
 
 TEST(ModuleThread, KeepsItsLibraryLoadedUntilTheFunctionReturned) {
     const std::string probePath = platform_test::BesideExecutable(THREAD_PROBE_FILE);
     for (const bool finish : {true, false}) {
-        // With Finish the owner gives the worker up as the adapter does at unload; without, it
-        // abandons a worker that does not stop in time.
+        // With Finish the owner gives the worker up as the adapter does at unload; with Abandon,
+        // as it gives up a worker that does not stop in time.
         SCOPED_TRACE(finish ? "finished" : "abandoned");
         platform::ModuleHandle probe = platform::LoadLibraryPlain(probePath.c_str());
         ASSERT_NE(probe, nullptr) << probePath;
         auto start = reinterpret_cast<ProbeStart>(platform::FindSymbol(probe, "ProbeStart"));
-        auto finishThread = reinterpret_cast<ProbeFinish>(platform::FindSymbol(probe, "ProbeFinish"));
+        auto finishThread = reinterpret_cast<ProbeFinish>(
+            platform::FindSymbol(probe, finish ? "ProbeFinish" : "ProbeAbandon"));
         ASSERT_NE(start, nullptr);
         ASSERT_NE(finishThread, nullptr);
 
         g_events->seen.clear();
         void* thread = start(OnDone, OnUnloaded, g_events);
         ASSERT_NE(thread, nullptr);
-        if (finish) {
-            finishThread(thread);
-        } else {
-            g_abandonedThread = thread;
-        }
+        finishThread(thread);
         // Were the library unmapped now, the worker would crash in its sleep.
         platform::FreeLibraryModule(probe);
 

@@ -47,6 +47,7 @@ extern "C" PLATFORM_EXPORT void* ProbeStart(void (*done)(void*), void (*unloaded
 }
 
 extern "C" PLATFORM_EXPORT void ProbeFinish(void* thread) { static_cast<platform::ModuleThread*>(thread)->Finish(); }
+extern "C" PLATFORM_EXPORT void ProbeAbandon(void* thread) { static_cast<platform::ModuleThread*>(thread)->Abandon(); }
 
 // Writes what ProcessIsTerminating said when the library was unloaded into the file.
 extern "C" PLATFORM_EXPORT void ProbeReportAtUnload(const char* path) {
