@@ -94,6 +94,9 @@ struct Journal::Lines {
     std::mutex mutex;
     std::deque<std::string> lines;  // each with its '\n'
     size_t length = 0;
+    // The file copy: opened once per path named by KVXSIM_JOURNAL, flushed after every line.
+    std::string filePath;
+    FILE* file = nullptr;
 };
 
 Journal& Journal::Get() {
@@ -126,21 +129,29 @@ void Journal::RecordVoid(const char* entry, const Args& args) {
 
 void Journal::Append(std::string line) {
     std::lock_guard<std::mutex> lock(lines_->mutex);
-    // Opened per line so that nothing stays buffered when the process ends abruptly and a
-    // parent process can read the file at once.
-    const char* path = std::getenv("KVXSIM_JOURNAL");
-    if (path != nullptr && *path != '\0') {
-        if (FILE* file = std::fopen(path, "ab")) {
-            std::fwrite(line.data(), 1, line.size(), file);
-            std::fclose(file);
-        }
-    }
+    WriteToFile(line);
     lines_->length += line.size();
     lines_->lines.push_back(std::move(line));
     while (lines_->lines.size() > kMaxLines) {
         lines_->length -= lines_->lines.front().size();
         lines_->lines.pop_front();
     }
+}
+
+void Journal::WriteToFile(const std::string& line) {
+    // The frame delivery thread records every frame: the file stays open, and each line is
+    // flushed so that nothing stays buffered when the process ends abruptly and a parent
+    // process can read the file at once.
+    const char* path = std::getenv("KVXSIM_JOURNAL");
+    const std::string wanted = path != nullptr ? path : "";
+    if (wanted != lines_->filePath) {
+        if (lines_->file) std::fclose(lines_->file);
+        lines_->file = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "ab");
+        lines_->filePath = wanted;
+    }
+    if (!lines_->file) return;
+    std::fwrite(line.data(), 1, line.size(), lines_->file);
+    std::fflush(lines_->file);
 }
 
 size_t Journal::Read(char* buffer, size_t size) {

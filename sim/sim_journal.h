@@ -45,6 +45,7 @@ public:
 private:
     Journal() = default;
     void Append(std::string line);
+    void WriteToFile(const std::string& line);  // under the lines lock
     struct Lines;
     Lines* lines_ = nullptr;
 };
