@@ -9,6 +9,7 @@
 #include "adapter/shutdown.h"
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
+#include "diag/host_identification.h"
 #include "sdk/api_path.h"
 #include "sdk/status_name.h"
 

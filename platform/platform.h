@@ -31,12 +31,15 @@ constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorMoreData = 234;
 constexpr long kErrorNoMoreItems = 259;
 constexpr uint32_t kRegSz = 1;
+constexpr uint32_t kRegExpandSz = 2;
 constexpr uint32_t kRegBinary = 3;
 constexpr uint32_t kRegDword = 4;
 constexpr uint32_t kRegQword = 11;
 
 struct RegistryKey;
 long RegistryOpen(const char* subKey, RegistryKey** key);
+// Opens a key below an open one, as RegOpenKeyExA on that key with KEY_READ.
+long RegistryOpenSubKey(RegistryKey* parent, const char* subKey, RegistryKey** key);
 // Reads a value's data without asking for its type; *size is in/out as with RegQueryValueExA.
 long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uint32_t* size);
 // nameSize is in/out in characters (terminator included on input, excluded on output).
@@ -59,6 +62,24 @@ void SleepMilliseconds(unsigned milliseconds);
 
 // True while the process is ending and other threads may already have been stopped.
 bool ProcessIsTerminating();
+
+// --- The running process -----------------------------------------------------------------------
+// The full path of the program this process runs (at most 259 characters on Windows); empty
+// when it cannot be had.
+std::string ProcessImagePath();
+
+// A file version from a version resource: the four numbers of its fixed file information.
+struct FileVersion {
+    uint16_t major = 0, minor = 0, build = 0, revision = 0;
+};
+// Reads the file version (not the product version) of a program or library. False when the file
+// has no readable version resource, which on POSIX is every file: its programs carry none.
+bool ReadFileVersion(const std::string& path, FileVersion& version);
+
+// How the process's token answers whether it runs elevated. On POSIX an effective user id of 0
+// is elevated, and the question always has an answer.
+enum class Elevation { kElevated, kNotElevated, kTokenNotOpened, kElevationNotRead };
+Elevation QueryProcessElevation();
 
 // --- Threads that keep their library loaded ------------------------------------------------------
 // A worker started from a dynamic library keeps that library mapped until its function returned,
@@ -87,5 +108,9 @@ void SetEnvironment(const char* name, const char* value);  // value null: remove
 // Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
 // could not be started and -2 when it was stopped at the time-out.
 int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+// The same for a program that must run without the elevation this process has: on Windows with
+// the token's limited twin, on POSIX as the user "nobody". Returns -3 when this process is not
+// elevated in the first place (or has no limited twin), so there is nothing to drop.
+int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
 
 }  // namespace platform

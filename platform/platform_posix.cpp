@@ -5,7 +5,9 @@
 #include "platform/platform.h"
 
 #include <dlfcn.h>
+#include <grp.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
@@ -106,6 +108,19 @@ long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* n
     return regfile::EnumValue(*key->key, index, name, nameSize, type, data, dataSize);
 }
 
+long RegistryOpenSubKey(RegistryKey* parent, const char* subKey, RegistryKey** key) {
+    if (!parent) return kErrorInvalidHandle;
+    if (!key) return kErrorInvalidParameter;
+    // Below an open key the snapshot of its opening answers, as a handle keeps its key on Windows.
+    const regfile::Key* found = nullptr;
+    const long status = regfile::OpenKey(*parent->key, subKey, &found);
+    if (status != kErrorSuccess) return status;
+    RegistryKey* opened = new (std::nothrow) RegistryKey{parent->hive, found};
+    if (!opened) return 14;  // ERROR_OUTOFMEMORY
+    *key = opened;
+    return kErrorSuccess;
+}
+
 void RegistryClose(RegistryKey* key) { delete key; }
 
 // --- Folders, files, time ------------------------------------------------------------------------
@@ -147,6 +162,24 @@ void SleepMilliseconds(unsigned milliseconds) {
 }
 
 bool ProcessIsTerminating() { return false; }
+
+// --- The running process -----------------------------------------------------------------------
+
+std::string ProcessImagePath() {
+    std::vector<char> buffer(256);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::string();
+}
+
+// An ELF program has no version resource, nor one agreed place for a version: there is none to read.
+bool ReadFileVersion(const std::string&, FileVersion&) { return false; }
+
+Elevation QueryProcessElevation() { return geteuid() == 0 ? Elevation::kElevated : Elevation::kNotElevated; }
 
 // --- Threads -------------------------------------------------------------------------------------
 // As on Windows, the worker holds a reference on the library of its function (and on the one of
@@ -314,19 +347,10 @@ void ModuleThread::Abandon() {
 // --- Process and environment ---------------------------------------------------------------------
 
 std::string ExecutableDirectory() {
-    std::vector<char> buffer(256);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (n < 0) return std::string();
-        if (static_cast<size_t>(n) < buffer.size()) {
-            std::string path(buffer.data(), static_cast<size_t>(n));
-            const size_t slash = path.rfind('/');
-            if (slash == std::string::npos) return std::string();
-            return slash == 0 ? std::string("/") : path.substr(0, slash);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::string();
+    const std::string path = ProcessImagePath();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 void SetEnvironment(const char* name, const char* value) {
@@ -338,25 +362,32 @@ void SetEnvironment(const char* name, const char* value) {
     }
 }
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
-    std::vector<std::string> words{program};
-    size_t pos = 0;
-    while (pos < arguments.size()) {
-        const size_t start = arguments.find_first_not_of(" \t", pos);
-        if (start == std::string::npos) break;
-        const size_t end = std::min(arguments.find_first_of(" \t", start), arguments.size());
-        words.push_back(arguments.substr(start, end - start));
-        pos = end;
-    }
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
+namespace {
 
-    pid_t pid = 0;
-    // posix_spawnp searches PATH for a bare name, as CreateProcessA does.
-    if (program.empty() || posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        return -1;
+// The program and its arguments, split at blanks, as a program's argv.
+class ArgumentVector {
+public:
+    ArgumentVector(const std::string& program, const std::string& arguments) : words_{program} {
+        size_t pos = 0;
+        while (pos < arguments.size()) {
+            const size_t start = arguments.find_first_not_of(" \t", pos);
+            if (start == std::string::npos) break;
+            const size_t end = std::min(arguments.find_first_of(" \t", start), arguments.size());
+            words_.push_back(arguments.substr(start, end - start));
+            pos = end;
+        }
+        for (std::string& w : words_) argv_.push_back(&w[0]);
+        argv_.push_back(nullptr);
     }
+    char** get() { return argv_.data(); }
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+};
+
+// Waits for a started child as RunProcess promises: its exit code, or -2 after the time-out.
+int WaitForChild(pid_t pid, unsigned timeoutMs) {
     auto exitCode = [](int status) {
         if (WIFEXITED(status)) return WEXITSTATUS(status);
         if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
@@ -376,6 +407,39 @@ int RunProcess(const std::string& program, const std::string& arguments, unsigne
         if (waitpid(pid, &status, 0) == pid || errno != EINTR) break;
     }
     return -2;
+}
+
+}  // namespace
+
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    ArgumentVector argv(program, arguments);
+    pid_t pid = 0;
+    // posix_spawnp searches PATH for a bare name, as CreateProcessA does.
+    if (program.empty() || posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.get(), environ) != 0) {
+        return -1;
+    }
+    return WaitForChild(pid, timeoutMs);
+}
+
+int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    if (geteuid() != 0) return -3;
+    if (program.empty()) return -1;
+    uid_t uid = 65534;
+    gid_t gid = 65534;
+    if (const passwd* nobody = getpwnam("nobody")) {
+        uid = nobody->pw_uid;
+        gid = nobody->pw_gid;
+    }
+    ArgumentVector argv(program, arguments);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        // Only system calls between fork and exec: the parent may have other threads.
+        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+        execvp(program.c_str(), argv.get());
+        _exit(127);
+    }
+    return WaitForChild(pid, timeoutMs);
 }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -96,6 +97,14 @@ long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* n
     return status;
 }
 
+long RegistryOpenSubKey(RegistryKey* parent, const char* subKey, RegistryKey** key) {
+    if (!key) return ERROR_INVALID_PARAMETER;
+    HKEY opened = nullptr;
+    const LONG status = RegOpenKeyExA(AsHkey(parent), subKey, 0, KEY_READ, &opened);
+    if (status == ERROR_SUCCESS) *key = reinterpret_cast<RegistryKey*>(opened);
+    return status;
+}
+
 void RegistryClose(RegistryKey* key) {
     if (key) RegCloseKey(AsHkey(key));
 }
@@ -131,6 +140,47 @@ bool ProcessIsTerminating() {
     if (!ntdll) return false;
     const auto inProgress = ProcAs<ShutdownInProgress>(GetProcAddress(ntdll, "RtlDllShutdownInProgress"));
     return inProgress && inProgress() != 0;
+}
+
+// --- The running process -----------------------------------------------------------------------
+
+std::string ProcessImagePath() {
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!QueryFullProcessImageNameA(GetCurrentProcess(), 0, path, &size)) return std::string();
+    return std::string(path, size);
+}
+
+bool ReadFileVersion(const std::string& path, FileVersion& version) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &ignored);
+    if (size == 0) return false;
+    std::unique_ptr<char[]> block(new (std::nothrow) char[size]);
+    if (!block || !GetFileVersionInfoA(path.c_str(), 0, size, block.get())) return false;
+    void* record = nullptr;
+    UINT length = 0;
+    // The root block is the fixed file information; a shorter record than that is no version.
+    if (!VerQueryValueA(block.get(), "\\", &record, &length) || !record || length < sizeof(VS_FIXEDFILEINFO)) {
+        return false;
+    }
+    VS_FIXEDFILEINFO info;
+    std::memcpy(&info, record, sizeof info);
+    version.major = HIWORD(info.dwFileVersionMS);
+    version.minor = LOWORD(info.dwFileVersionMS);
+    version.build = HIWORD(info.dwFileVersionLS);
+    version.revision = LOWORD(info.dwFileVersionLS);
+    return true;
+}
+
+Elevation QueryProcessElevation() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return Elevation::kTokenNotOpened;
+    TOKEN_ELEVATION elevation = {};
+    DWORD returned = 0;
+    const BOOL read = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &returned);
+    CloseHandle(token);
+    if (!read) return Elevation::kElevationNotRead;
+    return elevation.TokenIsElevated != 0 ? Elevation::kElevated : Elevation::kNotElevated;
 }
 
 // --- Threads -------------------------------------------------------------------------------------
@@ -223,7 +273,10 @@ void SetEnvironment(const char* name, const char* value) {
     _putenv_s(name, value ? value : "");
 }
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+namespace {
+
+// Starts the program, with the given token when there is one, and waits as RunProcess promises.
+int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs) {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
     std::vector<char> writable(commandLine.begin(), commandLine.end());
@@ -231,10 +284,13 @@ int RunProcess(const std::string& program, const std::string& arguments, unsigne
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (program.empty() ||
-        !CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return -1;
-    }
+    const BOOL started =
+        !program.empty() &&
+        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                      &startup, &process)
+               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                &process));
+    if (!started) return -1;
     CloseHandle(process.hThread);
     const DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
     int result = -1;
@@ -247,6 +303,34 @@ int RunProcess(const std::string& program, const std::string& arguments, unsigne
         if (waited == WAIT_TIMEOUT) result = -2;
     }
     CloseHandle(process.hProcess);
+    return result;
+}
+
+// The limited twin of an elevated token, or null when the token is not the full one of a pair.
+HANDLE LimitedTwinToken() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
+    TOKEN_LINKED_TOKEN linked = {};
+    DWORD returned = 0;
+    const bool full = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &returned) &&
+                      type == TokenElevationTypeFull;
+    const bool twin = full && GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &returned);
+    CloseHandle(token);
+    return twin ? linked.LinkedToken : nullptr;
+}
+
+}  // namespace
+
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    return StartAndWait(nullptr, program, arguments, timeoutMs);
+}
+
+int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    const HANDLE limited = LimitedTwinToken();
+    if (!limited) return -3;
+    const int result = StartAndWait(limited, program, arguments, timeoutMs);
+    CloseHandle(limited);
     return result;
 }
 

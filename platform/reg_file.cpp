@@ -412,14 +412,16 @@ void Key::RemoveValue(std::string_view valueName) {
                  values.end());
 }
 
-const Key* Hive::Find(std::string_view path) const {
-    const Key* key = &root_;
+const Key* Key::Find(std::string_view path) const {
+    const Key* key = this;
     for (std::string_view part : SplitPath(path)) {
         key = key->FindSubKey(part);
         if (!key) return nullptr;
     }
     return key;
 }
+
+const Key* Hive::Find(std::string_view path) const { return root_.Find(path); }
 
 Key* Hive::Create(std::string_view path) {
     Key* key = &root_;
@@ -454,15 +456,17 @@ void Hive::DeleteTree(std::string_view path) {
 
 // --- Win32-style answers -------------------------------------------------------------------------
 
-long OpenKey(const Hive& hive, const char* subKey, const Key** key) {
+long OpenKey(const Key& parent, const char* subKey, const Key** key) {
     if (!key) return kInvalidParameter;
     std::string_view path = subKey ? subKey : "";
     if (!path.empty() && path.front() == '\\') return kBadPathname;
-    const Key* found = hive.Find(path);
+    const Key* found = parent.Find(path);
     if (!found) return kFileNotFound;
     *key = found;
     return kSuccess;
 }
+
+long OpenKey(const Hive& hive, const char* subKey, const Key** key) { return OpenKey(hive.Root(), subKey, key); }
 
 long QueryValue(const Key& key, const char* valueName, void* data, uint32_t* size) {
     const Value* v = key.FindValue(valueName ? valueName : "");

@@ -31,6 +31,8 @@ struct Key {
     Key* FindSubKey(std::string_view childName);
     const Key* FindSubKey(std::string_view childName) const;
     const Value* FindValue(std::string_view valueName) const;
+    // The key at a backslash-separated path below this one; null when absent.
+    const Key* Find(std::string_view path) const;
     // Replaces the value of that name where it stands, or appends a new one.
     void SetValue(std::string_view valueName, uint32_t type, std::vector<uint8_t> data);
     void RemoveValue(std::string_view valueName);
@@ -61,6 +63,8 @@ constexpr long kBadDatabase = 1009;  // ERROR_BADDB: the file could not be read 
 
 // As RegOpenKeyExA: null or "" is the hive itself, a leading backslash is a bad path name.
 long OpenKey(const Hive& hive, const char* subKey, const Key** key);
+// The same below an open key.
+long OpenKey(const Key& parent, const char* subKey, const Key** key);
 // As RegQueryValueExA without a type: null data asks for the size only; a null size with data
 // is an invalid parameter; too small a buffer gives kMoreData and the needed size.
 long QueryValue(const Key& key, const char* valueName, void* data, uint32_t* size);

@@ -62,6 +62,14 @@ bool RegistrySetBinary(const char* subKey, const char* name, const void* data, s
     return SetValue(subKey, name, kRegBinary, std::vector<uint8_t>(bytes, bytes + size));
 }
 
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, size_t size) {
+    if (!data && size > 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    return SetValue(subKey, name, type, std::vector<uint8_t>(bytes, bytes + size));
+}
+
+bool RegistrySetReadable(const char*, bool) { return false; }
+
 bool RegistryCreateKey(const char* subKey) {
     return Edit(subKey, [&](regfile::Hive& hive) {
         hive.Create(subKey);

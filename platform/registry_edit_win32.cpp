@@ -4,6 +4,9 @@
 #endif
 #include <windows.h>
 
+#include <cstring>
+#include <vector>
+
 #include "platform/registry_edit.h"
 
 namespace platform {
@@ -41,6 +44,31 @@ bool RegistrySetString(const char* subKey, const char* name, const char* value) 
 bool RegistrySetBinary(const char* subKey, const char* name, const void* data, size_t size) {
     if (!data && size > 0) return false;
     return SetValue(subKey, name, REG_BINARY, data, size);
+}
+
+bool RegistrySetValue(const char* subKey, const char* name, uint32_t type, const void* data, size_t size) {
+    if ((!data && size > 0) || size > MAXDWORD) return false;
+    // RegSetValueExA counts a terminator the caller left out when a zero follows the data, so
+    // the copy ends in a byte that is not zero.
+    std::vector<BYTE> copy(size + 1, 0x01);
+    if (size > 0) std::memcpy(copy.data(), data, size);
+    return SetValue(subKey, name, type, copy.data(), size);
+}
+
+bool RegistrySetReadable(const char* subKey, bool readable) {
+    if (!subKey) return false;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subKey, 0, WRITE_DAC, &key) != ERROR_SUCCESS) return false;
+    // An empty access list grants nothing; no list at all grants everything. The owner may
+    // always change the list again.
+    ACL empty;
+    SECURITY_DESCRIPTOR descriptor;
+    const bool built = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                       InitializeAcl(&empty, sizeof empty, ACL_REVISION) &&
+                       SetSecurityDescriptorDacl(&descriptor, TRUE, readable ? nullptr : &empty, FALSE);
+    const bool set = built && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return set;
 }
 
 bool RegistryCreateKey(const char* subKey) {
