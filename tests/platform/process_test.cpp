@@ -34,6 +34,11 @@ TEST(PlatformChild, Act) {
         if (file) std::ofstream(file) << "still alive\n";
         std::exit(0);
     }
+    if (what == "report-elevation" && file) {
+        const bool elevated = platform::QueryProcessElevation() == platform::Elevation::kElevated;
+        std::ofstream(file) << (elevated ? "elevated\n" : "not elevated\n");
+        std::exit(0);
+    }
     if (what == "probe-at-exit" && file) {
         // Loaded and never freed: the library goes when the process ends.
         platform::ModuleHandle probe =
@@ -89,6 +94,29 @@ TEST_F(RunProcess, MinusOneWhenTheProgramCannotStart) {
     EXPECT_EQ(platform::RunProcess("velmira-no-such-program-4711", "", 5000), -1);
     EXPECT_EQ(platform::RunProcess(platform_test::BesideExecutable("velmira-no-such-program-4711"), "", 5000), -1);
     EXPECT_EQ(platform::RunProcess("", "", 5000), -1);
+}
+
+TEST_F(RunProcess, UnelevatedChildOfAnElevatedProcessIsNotElevated) {
+    const std::string report = platform_test::TempPath("velmira-elevation-", ".txt");
+    const int result = RunChild("report-elevation", report, kChildFilter, 60000, platform::RunProcessUnelevated);
+    if (platform::QueryProcessElevation() != platform::Elevation::kElevated) {
+        EXPECT_EQ(result, -3) << "nothing to drop";
+        return;
+    }
+    ASSERT_EQ(result, 0);
+    std::ifstream in(report);
+    std::string answer;
+    std::getline(in, answer);
+    EXPECT_EQ(answer, "not elevated");
+    EXPECT_EQ(RunChild("exit:7", std::string(), kChildFilter, 60000, platform::RunProcessUnelevated), 7)
+        << "arguments and exit code pass as with RunProcess";
+    in.close();
+    std::error_code ec;
+    std::filesystem::remove(report, ec);
+}
+
+TEST(ProcessImagePath, IsThisProgramsFullPath) {
+    EXPECT_EQ(platform::ProcessImagePath(), platform_test::BesideExecutable(PLATFORM_TESTS_FILE));
 }
 
 TEST(ExecutableDirectory, HoldsThisProgram) {

@@ -178,6 +178,66 @@ TEST_F(Registry, SubKeysAreTheDirectChildren) {
     platform::RegistryClose(opened);
 }
 
+TEST_F(Registry, SubKeysOpenBelowAnOpenKey) {
+    ASSERT_TRUE(platform::RegistrySetDword(Path("Outer\\Inner").c_str(), "Number", 5));
+    platform::RegistryKey* outer = Open(Path("Outer"));
+    ASSERT_NE(outer, nullptr);
+    struct Row {
+        const char* subKey;
+        long status;
+    };
+    const Row rows[] = {
+        {"Inner", platform::kErrorSuccess},
+        {"INNER", platform::kErrorSuccess},
+        {"Missing", platform::kErrorFileNotFound},
+        {"\\Inner", 161},  // ERROR_BAD_PATHNAME
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.subKey);
+        platform::RegistryKey* inner = nullptr;
+        ASSERT_EQ(platform::RegistryOpenSubKey(outer, row.subKey, &inner), row.status);
+        if (row.status != platform::kErrorSuccess) continue;
+        uint32_t number = 0;
+        uint32_t size = sizeof number;
+        EXPECT_EQ(platform::RegistryQueryValue(inner, "Number", &number, &size), platform::kErrorSuccess);
+        EXPECT_EQ(number, 5u);
+        platform::RegistryClose(inner);
+    }
+    platform::RegistryClose(outer);
+}
+
+TEST_F(Registry, TypedValuesKeepExactlyTheirBytes) {
+    // Strings without a terminator stay without: Windows would count one in when a zero follows.
+    const std::string text = "abc";
+    const uint8_t twoBytes[] = {7, 0};
+    const ValueRow rows[] = {
+        {"a-unterminated", platform::kRegSz, Bytes(text.begin(), text.end())},
+        {"b-expand", platform::kRegExpandSz, {'%', 'X', '%', 0}},
+        {"c-short-dword", platform::kRegDword, Bytes(twoBytes, twoBytes + 2)},
+    };
+    const std::string key = Path();
+    for (const ValueRow& row : rows) {
+        ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), row.name, row.type, row.data.data(), row.data.size()));
+    }
+    platform::RegistryKey* opened = Open(key);
+    ASSERT_NE(opened, nullptr);
+    uint32_t index = 0;
+    for (const ValueRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        char name[32];
+        uint32_t nameSize = sizeof name;
+        uint32_t type = 0;
+        uint8_t data[16];
+        std::memset(data, 0xcc, sizeof data);
+        uint32_t size = sizeof data;
+        ASSERT_EQ(platform::RegistryEnumValue(opened, index++, name, &nameSize, &type, data, &size),
+                  platform::kErrorSuccess);
+        EXPECT_EQ(type, row.type);
+        EXPECT_EQ(Bytes(data, data + size), row.data);
+    }
+    platform::RegistryClose(opened);
+}
+
 TEST_F(Registry, OpenFollowsWin32PathRules) {
     ASSERT_TRUE(platform::RegistryCreateKey(Path("Child").c_str()));
     std::string upper = Path("child");

@@ -51,11 +51,12 @@ constexpr const char* kChildActionVariable = "VELMIRA_PLATFORM_CHILD";
 constexpr const char* kChildFileVariable = "VELMIRA_PLATFORM_CHILD_FILE";
 constexpr const char* kChildFilter = "--gtest_filter=PlatformChild.Act";
 
+// `run` is RunProcess or RunProcessUnelevated.
 inline int RunChild(const std::string& action, const std::string& file, const std::string& arguments,
-                    unsigned timeoutMs) {
+                    unsigned timeoutMs, int (*run)(const std::string&, const std::string&, unsigned) = platform::RunProcess) {
     platform::SetEnvironment(kChildActionVariable, action.c_str());
     platform::SetEnvironment(kChildFileVariable, file.empty() ? nullptr : file.c_str());
-    const int result = platform::RunProcess(BesideExecutable(PLATFORM_TESTS_FILE), arguments, timeoutMs);
+    const int result = run(BesideExecutable(PLATFORM_TESTS_FILE), arguments, timeoutMs);
     platform::SetEnvironment(kChildActionVariable, nullptr);
     platform::SetEnvironment(kChildFileVariable, nullptr);
     return result;
