@@ -69,6 +69,11 @@ TEST_F(Registry, ValuesReadBackAsWritten) {
     ASSERT_TRUE(platform::RegistrySetString(key.c_str(), "d-empty-string", ""));
     ASSERT_TRUE(platform::RegistrySetBinary(key.c_str(), "e-binary", blob, sizeof blob));
     ASSERT_TRUE(platform::RegistrySetBinary(key.c_str(), "f-empty-binary", nullptr, 0));
+    // Any type with exactly its bytes: Windows would count in a terminator when a zero follows.
+    const uint8_t shortDword[] = {7, 0};
+    ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), "g-unterminated", platform::kRegSz, "abc", 3));
+    ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), "h-expand", platform::kRegExpandSz, "%X%", 4));
+    ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), "i-short-dword", platform::kRegDword, shortDword, 2));
 
     const std::string path = "C:\\Program Files\\\"x\"";
     const ValueRow rows[] = {
@@ -79,6 +84,9 @@ TEST_F(Registry, ValuesReadBackAsWritten) {
         {"d-empty-string", platform::kRegSz, {0}},
         {"e-binary", platform::kRegBinary, Bytes(blob, blob + sizeof blob)},
         {"f-empty-binary", platform::kRegBinary, {}},
+        {"g-unterminated", platform::kRegSz, {'a', 'b', 'c'}},
+        {"h-expand", platform::kRegExpandSz, {'%', 'X', '%', 0}},
+        {"i-short-dword", platform::kRegDword, {7, 0}},
     };
     platform::RegistryKey* opened = Open(key);
     ASSERT_NE(opened, nullptr);
@@ -204,38 +212,6 @@ TEST_F(Registry, SubKeysOpenBelowAnOpenKey) {
         platform::RegistryClose(inner);
     }
     platform::RegistryClose(outer);
-}
-
-TEST_F(Registry, TypedValuesKeepExactlyTheirBytes) {
-    // Strings without a terminator stay without: Windows would count one in when a zero follows.
-    const std::string text = "abc";
-    const uint8_t twoBytes[] = {7, 0};
-    const ValueRow rows[] = {
-        {"a-unterminated", platform::kRegSz, Bytes(text.begin(), text.end())},
-        {"b-expand", platform::kRegExpandSz, {'%', 'X', '%', 0}},
-        {"c-short-dword", platform::kRegDword, Bytes(twoBytes, twoBytes + 2)},
-    };
-    const std::string key = Path();
-    for (const ValueRow& row : rows) {
-        ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), row.name, row.type, row.data.data(), row.data.size()));
-    }
-    platform::RegistryKey* opened = Open(key);
-    ASSERT_NE(opened, nullptr);
-    uint32_t index = 0;
-    for (const ValueRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        char name[32];
-        uint32_t nameSize = sizeof name;
-        uint32_t type = 0;
-        uint8_t data[16];
-        std::memset(data, 0xcc, sizeof data);
-        uint32_t size = sizeof data;
-        ASSERT_EQ(platform::RegistryEnumValue(opened, index++, name, &nameSize, &type, data, &size),
-                  platform::kErrorSuccess);
-        EXPECT_EQ(type, row.type);
-        EXPECT_EQ(Bytes(data, data + size), row.data);
-    }
-    platform::RegistryClose(opened);
 }
 
 TEST_F(Registry, OpenFollowsWin32PathRules) {
