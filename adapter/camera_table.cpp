@@ -19,8 +19,7 @@ void ReleaseFrames(std::vector<KvxFrame_t>& frames) {
 }
 
 void ReleaseEntry(ChannelEntry& entry) {
-    entry.featureInfos.reset();
-    entry.featureCount = 0;
+    std::vector<FeatureRecord>().swap(entry.featureInfos);
     std::vector<CompatibleFeature>().swap(entry.compatibleFeatures);
     if (entry.convertedImage.data) {
         std::free(entry.convertedImage.data);

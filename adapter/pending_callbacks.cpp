@@ -42,24 +42,3 @@ uint32_t HOST_CALL StartAcquisition(char* errorText, int64_t channelID) {
 uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     return NotAvailable(errorText, channelID, "StopAcquisition", {});
 }
-uint32_t HOST_CALL ExecuteCommand(char* errorText, int64_t channelID, const char* addr) {
-    return NotAvailable(errorText, channelID, "ExecuteCommand", {{addr, "feature name"}});
-}
-uint32_t HOST_CALL ReadValue(char* errorText, int64_t channelID, const char* addr, char* value) {
-    return NotAvailable(errorText, channelID, "ReadValue", {{addr, "feature name"}, {value, "value"}});
-}
-uint32_t HOST_CALL WriteValue(char* errorText, int64_t channelID, const char* addr, const char* val) {
-    return NotAvailable(errorText, channelID, "WriteValue", {{addr, "feature name"}, {val, "value"}});
-}
-uint32_t HOST_CALL GetFeatureName(char* errorText, int64_t channelID, int32_t, char* featureName) {
-    return NotAvailable(errorText, channelID, "GetFeatureName", {{featureName, "featureName"}});
-}
-uint32_t HOST_CALL GetFeatureType(char* errorText, int64_t channelID, const char* addr, uint32_t* type) {
-    return NotAvailable(errorText, channelID, "GetFeatureType", {{addr, "feature name"}, {type, "type"}});
-}
-uint32_t HOST_CALL GetValidEnum(char* errorText, int64_t channelID, const char* addr, int32_t, char* entry) {
-    return NotAvailable(errorText, channelID, "GetValidEnum", {{addr, "feature name"}, {entry, "entry"}});
-}
-uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char* addr, uint32_t, char* answer) {
-    return NotAvailable(errorText, channelID, "GetFeatureAttr", {{addr, "feature name"}, {answer, "answer"}});
-}

@@ -2,13 +2,20 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "channel/frame_queue.h"
 #include "sdk/kvx_api.h"
 #include "sdk/kvx_image_transform.h"
+
+// One feature of the camera's list as the SDK reported it at channel opening. The texts are the
+// adapter's own copies: the SDK's may die with the camera's close, which follows the listing.
+struct FeatureRecord {
+    std::string name;
+    std::string description;
+    uint32_t featureDataType = 0;
+};
 
 // A feature the host may see: its position in the channel's feature list and its name.
 struct CompatibleFeature {
@@ -18,8 +25,7 @@ struct CompatibleFeature {
 
 struct ChannelEntry {
     KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
-    std::unique_ptr<KvxFeatureInfo[]> featureInfos;
-    uint32_t featureCount = 0;
+    std::vector<FeatureRecord> featureInfos;            // in the SDK's listing order
     std::vector<CompatibleFeature> compatibleFeatures;  // sorted by name
     std::vector<KvxFrame_t> frames;                     // announced to the SDK during acquisition
     FrameQueue frameQueue;

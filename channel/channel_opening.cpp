@@ -2,13 +2,13 @@
 #include "channel/channel_opening.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
+#include "channel/command_completion.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
-#include "platform/platform.h"
 #include "sdk/status_name.h"
 
 namespace {
@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kVendorNameSize = 128;
 constexpr double kMicrosecondsPerSecond = 1000000.0;
 constexpr long long kPacketSizeTimeoutMs = 2000;
-constexpr unsigned kPollPauseMs = 50;
 
 // The well-known features whose presence the parameter setup needs to know.
 struct AvailabilityFlag {
@@ -52,6 +51,18 @@ void FillNames(CKorvelAPIAccess& sdk, VideoChannelDescriptor& descriptor, const 
     std::snprintf(descriptor.serialNumber, kHostTextSize, "%s", info.serial ? info.serial : "");
 }
 
+const char* TextOrEmpty(const char* text) { return text ? text : ""; }
+
+// Copies what the callbacks need of the SDK's records, whether or not the listing succeeded:
+// the records' texts belong to the SDK and may not outlive the camera's close.
+void KeepFeatureRecords(ChannelEntry& entry, const KvxFeatureInfo* listed, uint32_t count) {
+    entry.featureInfos.clear();
+    entry.featureInfos.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        entry.featureInfos.push_back(
+            {TextOrEmpty(listed[i].name), TextOrEmpty(listed[i].description), listed[i].featureDataType});
+}
+
 // Takes the camera's feature list into the entry; false when either listing call failed.
 bool ListFeatures(const ChannelCall& call) {
     ChannelEntry& entry = call.entry;
@@ -62,10 +73,10 @@ bool ListFeatures(const ChannelCall& call) {
                       call.index, StatusName(status), status);
         return false;
     }
-    entry.featureInfos.reset(new KvxFeatureInfo[n]());
+    std::unique_ptr<KvxFeatureInfo[]> listed(new KvxFeatureInfo[n]());
     uint32_t found = 0;
-    status = call.sdk.KvxFeaturesList(entry.cameraHandle, entry.featureInfos.get(), n, &found, kKvxFeatureInfoSize);
-    entry.featureCount = std::min(found, n);
+    status = call.sdk.KvxFeaturesList(entry.cameraHandle, listed.get(), n, &found, kKvxFeatureInfoSize);
+    KeepFeatureRecords(entry, listed.get(), std::min(found, n));
     return status == KvxErrorSuccess;
 }
 
@@ -135,8 +146,8 @@ bool ExamineCamera(const ChannelCall& call, VideoChannelDescriptor& descriptor) 
     if (!ListFeatures(call)) return false;
     BuildCompatibleFeatures(entry);
     AdapterLog(__LINE__, "%s: Found %d Korvex features (%d adapter compatible) for channelID %d (%s [%s])\n",
-               call.label, entry.featureCount, static_cast<int>(entry.compatibleFeatures.size()), call.index,
-               call.info.model, call.info.cameraId);
+               call.label, static_cast<int>(entry.featureInfos.size()),
+               static_cast<int>(entry.compatibleFeatures.size()), call.index, call.info.model, call.info.cameraId);
     AdapterLog(__LINE__,
                "%s: bExposureTimeAvail=%d, bExposureTimeAbsAvail=%d, bTriggerSourceAvail=%d, "
                "bTriggerActivationAvail=%d, bExposureModeAvail=%d, bTriggerModeAvail=%d\n",
@@ -185,9 +196,9 @@ bool OpenAndExamineChannel(const ChannelCall& call, VideoChannelDescriptor& desc
 
 void BuildCompatibleFeatures(ChannelEntry& entry) {
     entry.compatibleFeatures.clear();
-    for (uint32_t i = 0; i < entry.featureCount; ++i) {
-        const KvxFeatureInfo& feature = entry.featureInfos[i];
-        const char* name = feature.name ? feature.name : "";
+    for (uint32_t i = 0; i < entry.featureInfos.size(); ++i) {
+        const FeatureRecord& feature = entry.featureInfos[i];
+        const char* name = feature.name.c_str();
         if (IsAdapterCompatible(feature.featureDataType))
             entry.compatibleFeatures.push_back({i, name});
         else
@@ -214,21 +225,10 @@ void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle) {
     KvxHandle_t stream = info.streams[0];
     if (sdk.KvxFeatureCommandRun(stream, command) != KvxErrorSuccess) return;
 
-    KvxBool_t done = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        if (sdk.KvxFeatureCommandIsDone(stream, command, &done) != KvxErrorSuccess) break;
-        const long long elapsedMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-        if (elapsedMs > kPacketSizeTimeoutMs) {
-            AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. Feature='%s'.\n", label, command);
-            break;
-        }
-        platform::SleepMilliseconds(kPollPauseMs);
-        if (done) break;
-    }
+    if (AwaitCommandDone(sdk, stream, command, kPacketSizeTimeoutMs) == CommandCompletion::kTimedOut)
+        AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. Feature='%s'.\n", label, command);
 
     int64_t value = 0;
-    sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the loop ended
+    sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the wait ended
     AdapterLog(__LINE__, "%s: GVSPAdjustPacketSize set to %lld\n", label, static_cast<long long>(value));
 }

@@ -328,11 +328,6 @@ TEST_F(ChannelOpeningTest, SlotsOfOperationsStillToComeAnswerFailureWithAText) {
     harness::ErrorText text;
     EXPECT_EQ(d.StartAcquisition(text.get(), 0), 1u);
     EXPECT_EQ(text.str(), "StartAcquisition: ERROR. Not available in this adapter version.");
-    char value[kHostTextSize] = {};
-    EXPECT_EQ(d.ReadValue(text.get(), 0, "Width", value), 1u);
-    EXPECT_EQ(text.str(), "ReadValue: ERROR. Not available in this adapter version.");
-    EXPECT_EQ(d.GetFeatureName(text.get(), 0, 0, value), 1u);
-    EXPECT_EQ(text.str(), "GetFeatureName: ERROR. Not available in this adapter version.");
     EXPECT_NE(FindLine(Log(), "StartAcquisition: ERROR. Not available in this adapter version."), -1);
 }
 

@@ -37,29 +37,20 @@ TEST(CameraTable, AllocOnAFilledTableStartsAfresh) {
         EXPECT_EQ(entry.triggerMode, 0);
         EXPECT_FALSE(entry.bTriggerModeAvail);
         EXPECT_TRUE(entry.compatibleFeatures.empty());
-        EXPECT_EQ(entry.featureCount, 0u);
+        EXPECT_TRUE(entry.featureInfos.empty());
     }
     EXPECT_TRUE(table.IsValidChannel(2));
     EXPECT_FALSE(table.IsValidChannel(3));
 }
 
 // A channel entry whose feature list holds the given names and type codes.
-ChannelEntry EntryWithFeatures(const std::vector<std::pair<std::string, uint32_t>>& features,
-                               std::vector<std::string>& names) {
+ChannelEntry EntryWithFeatures(const std::vector<std::pair<std::string, uint32_t>>& features) {
     ChannelEntry entry;
-    names.clear();
-    for (const auto& feature : features) names.push_back(feature.first);
-    entry.featureInfos.reset(new KvxFeatureInfo[features.size()]());
-    for (size_t i = 0; i < features.size(); ++i) {
-        entry.featureInfos[i].name = names[i].c_str();
-        entry.featureInfos[i].featureDataType = features[i].second;
-    }
-    entry.featureCount = static_cast<uint32_t>(features.size());
+    for (const auto& feature : features) entry.featureInfos.push_back({feature.first, "", feature.second});
     return entry;
 }
 
 TEST(CompatibleFeatures, SortedByUnsignedBytesWithUnsupportedTypesLeftOut) {
-    std::vector<std::string> names;
     ChannelEntry entry = EntryWithFeatures({{"Width", 1},
                                             {"\xC3\x84rger", 2},  // a byte above 0x7F sorts after ASCII
                                             {"Gain", 7},
@@ -69,13 +60,12 @@ TEST(CompatibleFeatures, SortedByUnsignedBytesWithUnsupportedTypesLeftOut) {
                                             {"ChunkData", 8},
                                             {"Unknown", 0},
                                             {"TriggerSoftware", 6},
-                                            {"ReverseX", 5}},
-                                           names);
+                                            {"ReverseX", 5}});
     BuildCompatibleFeatures(entry);
     std::vector<std::string> sorted;
     for (const CompatibleFeature& feature : entry.compatibleFeatures) {
         sorted.push_back(feature.name);
-        EXPECT_EQ(names[feature.featureIndex], feature.name) << "index points back into the feature list";
+        EXPECT_EQ(entry.featureInfos[feature.featureIndex].name, feature.name) << "index points back into the feature list";
     }
     EXPECT_EQ(sorted, (std::vector<std::string>{"ExposureTime", "Gai", "GainAuto", "ReverseX", "TriggerSoftware",
                                                 "Width", "\xC3\x84rger"}));
@@ -84,10 +74,8 @@ TEST(CompatibleFeatures, SortedByUnsignedBytesWithUnsupportedTypesLeftOut) {
 }
 
 TEST(CompatibleFeatures, FlagsAreSetForAnyTypeAndNeverCleared) {
-    std::vector<std::string> names;
     ChannelEntry entry = EntryWithFeatures(
-        {{"TriggerSource", 7}, {"TriggerActivation", 3}, {"ExposureMode", 3}, {"TriggerMode", 3}, {"exposuretime", 2}},
-        names);
+        {{"TriggerSource", 7}, {"TriggerActivation", 3}, {"ExposureMode", 3}, {"TriggerMode", 3}, {"exposuretime", 2}});
     entry.bExposureTimeAbsAvail = true;  // from an earlier opening of the same channel
     BuildCompatibleFeatures(entry);
     EXPECT_TRUE(entry.bTriggerSourceAvail) << "set although its type is not listed to the host";
