@@ -130,7 +130,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera
                     if (found.closeFailuresLeft > 0) --found.closeFailuresLeft;
                     return refusal;
                 }
-                found.open = false;
+                found.Close();
                 return KvxErrorSuccess;
             });
         });

@@ -35,4 +35,10 @@ typedef int32_t(PLATFORM_CALL* KvxSim_LoadConfiguration_t)(const char* json);
 // of KvxCamerasList (the call with no list), so that the listing call that follows sees it.
 typedef int32_t(PLATFORM_CALL* KvxSim_AddCameraAfterNextCount_t)(const char* cameraJson);
 
+// Changes what a feature of a camera (not of its stream or transport layer) reports and enforces
+// as its access from now on: "RW", "RO", "WO" or "NA", as "access" in the configuration.
+// 0 on success; -1 while the SDK is not started, for an unknown camera or feature or access.
+typedef int32_t(PLATFORM_CALL* KvxSim_SetFeatureAccess_t)(const char* cameraId, const char* feature,
+                                                          const char* access);
+
 }  // extern "C"

@@ -89,6 +89,13 @@ const Feature* FeatureSet::Check(const char* name, FeatureKind kind, Use use, Kv
     return feature;
 }
 
+bool FeatureSet::SetAccess(const char* name, Access access) {
+    Feature* feature = const_cast<Feature*>(Find(name));
+    if (feature == nullptr) return false;
+    feature->def.access = access;
+    return true;
+}
+
 Feature* FeatureSet::CheckMutable(const char* name, FeatureKind kind, Use use, KvxError_t* status) {
     return const_cast<Feature*>(Check(name, kind, use, status));
 }
@@ -117,7 +124,10 @@ KvxError_t FeatureSet::List(KvxFeatureInfo* list, uint32_t listLength, uint32_t*
         return KvxErrorSuccess;
     }
     const size_t filled = std::min<size_t>(listLength, count);
-    for (size_t i = 0; i < filled; ++i) FillFeatureInfo(features_[i].def, &list[i]);
+    for (size_t i = 0; i < filled; ++i) {
+        FillFeatureInfo(features_[i].def, &list[i]);
+        if (volatileTexts_ != nullptr) volatileTexts_->HandOut(list[i]);
+    }
     *numFound = static_cast<uint32_t>(count);  // the whole count, as for the camera listing
     return filled < count ? KvxErrorMoreData : KvxErrorSuccess;
 }
@@ -244,18 +254,16 @@ KvxError_t FeatureSet::EnumRange(const char* name, const char** names, uint32_t 
     KvxError_t status;
     const Feature* feature = Check(name, FeatureKind::Enum, Use::Query, &status);
     if (feature == nullptr) return status;
-    std::vector<const char*> available;
-    for (const EnumEntry& entry : feature->def.entries) {
-        if (entry.available) available.push_back(entry.name.c_str());
-    }
+    // Every entry, available or not: availability is asked entry by entry.
+    const auto& entries = feature->def.entries;
     if (names == nullptr) {
-        *numFilled = static_cast<uint32_t>(available.size());
+        *numFilled = static_cast<uint32_t>(entries.size());
         return KvxErrorSuccess;
     }
-    const size_t filled = std::min<size_t>(arrayLength, available.size());
-    std::copy(available.begin(), available.begin() + static_cast<std::ptrdiff_t>(filled), names);
+    const size_t filled = std::min<size_t>(arrayLength, entries.size());
+    for (size_t i = 0; i < filled; ++i) names[i] = entries[i].name.c_str();
     *numFilled = static_cast<uint32_t>(filled);
-    return filled < available.size() ? KvxErrorMoreData : KvxErrorSuccess;
+    return filled < entries.size() ? KvxErrorMoreData : KvxErrorSuccess;
 }
 
 KvxError_t FeatureSet::EnumIsAvailable(const char* name, const char* value, KvxBool_t* isAvailable) const {
@@ -309,6 +317,13 @@ KvxError_t FeatureSet::StringGet(const char* name, char* buffer, uint32_t buffer
     const uint32_t needed = static_cast<uint32_t>(value.size() + 1);
     if (buffer == nullptr) {
         *sizeFilled = needed;
+        return KvxErrorSuccess;
+    }
+    if (feature->def.unterminated) {
+        // A careless SDK: as many bytes as fit, no terminator, and success.
+        const uint32_t written = std::min<uint32_t>(bufferSize, needed - 1);
+        std::memcpy(buffer, value.data(), written);
+        if (sizeFilled != nullptr) *sizeFilled = written;
         return KvxErrorSuccess;
     }
     if (bufferSize < needed) {
@@ -383,6 +398,7 @@ Camera::Camera(const CameraDef& def)
       streams_{&streamTag_} {
     camera_.Build(def_.features);
     def_.features.clear();  // the feature set owns them from now on
+    if (def_.volatileFeatureTexts) camera_.ListTextsThrough(&volatileTexts_);
 
     if (def_.streams != StreamKind::None) {
         std::vector<FeatureDef> stream;
@@ -435,6 +451,11 @@ void Camera::FillInfo(KvxCameraInfo* info) const {
     info->streams = HasStream() ? streams_ : nullptr;
     info->streamCount = HasStream() ? 1 : 0;
     info->accessModes = def_.accessModes;
+}
+
+void Camera::Close() {
+    open = false;
+    volatileTexts_.Invalidate();
 }
 
 KvxHandle_t Camera::Handle(HandleKind kind) {

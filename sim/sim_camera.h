@@ -10,6 +10,7 @@
 
 #include "sdk/kvx_api.h"
 #include "sim/sim_config.h"
+#include "sim/sim_volatile_texts.h"
 
 namespace kvxsim {
 
@@ -59,6 +60,10 @@ public:
     KvxError_t CommandIsDone(const char* name, KvxBool_t* isDone) const;
 
     const Feature* Find(const char* name) const;
+    // The access the feature reports and enforces from now on; false when there is no such feature.
+    bool SetAccess(const char* name, Access access);
+    // From now on List hands out texts that live until `texts` is invalidated.
+    void ListTextsThrough(VolatileTexts* texts) { volatileTexts_ = texts; }
 
 private:
     enum class Use { Read, Write, Query };
@@ -69,6 +74,7 @@ private:
 
     std::vector<Feature> features_;
     std::unordered_map<std::string, size_t> index_;
+    VolatileTexts* volatileTexts_ = nullptr;  // null: the texts stay valid for good
 };
 
 enum class HandleKind { Camera, Stream, TransportLayer, Interface };
@@ -92,6 +98,8 @@ public:
     KvxHandle_t Handle(HandleKind kind);
     FeatureSet& Features(HandleKind kind);
     bool HasStream() const { return def_.streams != StreamKind::None; }
+    // Closed by KvxCameraClose or the last shutdown; texts that lived only while open die.
+    void Close();
 
     bool open = false;
     int32_t closeFailuresLeft;
@@ -101,6 +109,7 @@ private:
     HandleTag cameraTag_, streamTag_, tlTag_, interfaceTag_;
     KvxHandle_t streams_[1];
     FeatureSet camera_, stream_, tl_, interface_;
+    VolatileTexts volatileTexts_;
 };
 
 // The cameras of one configuration and the handles that name them.

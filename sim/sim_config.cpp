@@ -110,6 +110,8 @@ constexpr TypeName kTypes[] = {
     {"Command", FeatureKind::Command, 6}, {"Raw", FeatureKind::Raw, 7},       {"None", FeatureKind::None, 8},
 };
 
+}  // namespace
+
 Access ParseAccess(const std::string& text, const std::string& where) {
     if (text == "RW") return Access::ReadWrite;
     if (text == "RO") return Access::ReadOnly;
@@ -117,6 +119,8 @@ Access ParseAccess(const std::string& text, const std::string& where) {
     if (text == "NA") return Access::None;
     Fail(where, "\"access\" must be RW, RO, WO or NA");
 }
+
+namespace {
 
 void ParseEnumEntries(const json& object, FeatureDef& feature, const std::string& where) {
     const json* entries = Find(object, "entries");
@@ -226,6 +230,7 @@ FeatureDef ParseFeature(const json& object, const std::string& context) {
             const uint32_t fallback = std::max<uint32_t>(64, static_cast<uint32_t>(feature.stringValue.size()));
             feature.maxLength = GetUInt32(object, "maxLength", fallback, where);
             if (feature.stringValue.size() > feature.maxLength) Fail(where, "\"value\" longer than \"maxLength\"");
+            feature.unterminated = GetBool(object, "unterminated", false, where);
             break;
         }
         case FeatureKind::Bool:
@@ -274,6 +279,7 @@ CameraDef ParseCameraObject(const json& object) {
     camera.closeStatus = GetInt32(object, "closeStatus", 0, where);
     camera.closeFailures = GetInt32(object, "closeFailures", -1, where);
     camera.accessModes = GetUInt32(object, "accessModes", 1, where);
+    camera.volatileFeatureTexts = GetBool(object, "volatileFeatureTexts", false, where);
 
     std::set<std::string> names;
     auto add = [&](FeatureDef feature) {

@@ -48,6 +48,7 @@ struct FeatureDef {
     size_t enumCurrent = 0;
     std::string stringValue;
     uint32_t maxLength = 64;
+    bool unterminated = false;  // StringGet writes no terminator and fills a buffer that is too short
     bool boolValue = false;
     Completion completion;
     // A command whose completion writes an Int feature of the same object (GVSPAdjustPacketSize).
@@ -64,6 +65,7 @@ struct CameraDef {
     Completion packetSizeCompletion;
     int32_t openStatus = 0, closeStatus = 0, closeFailures = -1;
     uint32_t accessModes = 1;
+    bool volatileFeatureTexts = false;  // the listed feature texts die with the camera's close
     std::vector<FeatureDef> features;
 };
 
@@ -78,9 +80,10 @@ struct Configuration {
 
 extern const char* const kDemoConfiguration;
 
-// Both throw std::exception with a message naming the offending place.
+// These throw std::exception with a message naming the offending place.
 Configuration ParseConfiguration(const std::string& text);
 CameraDef ParseCamera(const std::string& text);
+Access ParseAccess(const std::string& text, const std::string& where);  // "RW", "RO", "WO", "NA"
 
 // Holds the configuration in force; each simulated library has its own.
 class ConfigStore {

@@ -23,6 +23,8 @@ PLATFORM_EXPORT size_t PLATFORM_CALL KvxSim_ReadJournal(char* buffer, size_t siz
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearJournal(void);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_LoadConfiguration(const char* json);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_AddCameraAfterNextCount(const char* cameraJson);
+PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_SetFeatureAccess(const char* cameraId, const char* feature,
+                                                              const char* access);
 }
 
 #define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&name), name##_t>::value, #name " drifted")
@@ -33,4 +35,5 @@ KVXSIM_SAME_TYPE(KvxSim_ReadJournal);
 KVXSIM_SAME_TYPE(KvxSim_ClearJournal);
 KVXSIM_SAME_TYPE(KvxSim_LoadConfiguration);
 KVXSIM_SAME_TYPE(KvxSim_AddCameraAfterNextCount);
+KVXSIM_SAME_TYPE(KvxSim_SetFeatureAccess);
 #undef KVXSIM_SAME_TYPE

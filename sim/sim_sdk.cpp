@@ -64,7 +64,7 @@ void Sdk::Shutdown() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (startCount_ == 0 || --startCount_ > 0) return;
         if (registry_ != nullptr) {
-            for (Camera* camera : registry_->Cameras()) camera->open = false;
+            for (Camera* camera : registry_->Cameras()) camera->Close();
         }
     }
     Worker::Get().Stop();

@@ -166,7 +166,9 @@ SimControl::SimControl(const std::string& home) {
     clearJournal_ = Resolve<KvxSim_ClearJournal_t>(module_, "KvxSim_ClearJournal");
     loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
     addCamera_ = Resolve<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
-    if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !addCamera_)
+    setFeatureAccess_ = Resolve<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
+    if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !addCamera_ ||
+        !setFeatureAccess_)
         ADD_FAILURE() << "the simulated SDK lacks its control functions";
 }
 
@@ -199,6 +201,10 @@ void SimControl::ClearJournal() { clearJournal_(); }
 
 void SimControl::AddCameraAfterNextCount(const std::string& cameraJson) {
     ASSERT_EQ(addCamera_(cameraJson.c_str()), 0) << "invalid camera:\n" << cameraJson;
+}
+
+void SimControl::SetFeatureAccess(const char* cameraId, const char* feature, const char* access) {
+    ASSERT_EQ(setFeatureAccess_(cameraId, feature, access), 0) << cameraId << " " << feature << " " << access;
 }
 
 AdapterHost::AdapterHost(const std::string& path) : library_(path) {

@@ -78,6 +78,8 @@ public:
     std::vector<std::string> Journal() const;
     void ClearJournal();
     void AddCameraAfterNextCount(const std::string& cameraJson);
+    // "RW", "RO", "WO" or "NA" for a camera's own feature, from now on (the SDK must be started).
+    void SetFeatureAccess(const char* cameraId, const char* feature, const char* access);
 
 private:
     platform::ModuleHandle module_ = nullptr;
@@ -87,6 +89,7 @@ private:
     KvxSim_ClearJournal_t clearJournal_ = nullptr;
     KvxSim_LoadConfiguration_t loadConfiguration_ = nullptr;
     KvxSim_AddCameraAfterNextCount_t addCamera_ = nullptr;
+    KvxSim_SetFeatureAccess_t setFeatureAccess_ = nullptr;
 };
 
 // The adapter as a host sees it.

@@ -241,18 +241,20 @@ TEST_F(SimFeatures, RangesIncrementsAndEnumerationEntries) {
     ASSERT_EQ(sdk.KvxFeatureStringMaxlengthQuery(c, "DeviceUserID", &maxLength), KvxErrorSuccess);
     EXPECT_EQ(maxLength, 8u);
 
-    // Only available entries are listed; a short array gets MoreData.
+    // Every entry is listed, available or not; a short array gets MoreData.
     uint32_t count = 0;
     ASSERT_EQ(sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", nullptr, 0, &count), KvxErrorSuccess);
-    EXPECT_EQ(count, 2u);
-    const char* names[3] = {};
+    EXPECT_EQ(count, 3u);
+    const char* names[4] = {};
     EXPECT_EQ(sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", names, 1, &count), KvxErrorMoreData);
     EXPECT_EQ(count, 1u);
     EXPECT_STREQ(names[0], "Mono8");
     EXPECT_EQ(names[1], nullptr);
-    ASSERT_EQ(sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", names, 3, &count), KvxErrorSuccess);
-    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", names, 4, &count), KvxErrorSuccess);
+    EXPECT_EQ(count, 3u);
     EXPECT_STREQ(names[1], "Mono12");
+    EXPECT_STREQ(names[2], "RGB8");
+    EXPECT_EQ(names[3], nullptr);
     KvxBool_t available = 1;
     ASSERT_EQ(sdk.KvxFeatureEnumIsAvailable(c, "PixelFormat", "RGB8", &available), KvxErrorSuccess);
     EXPECT_EQ(available, 0);

@@ -39,6 +39,7 @@ struct Library {
     KvxSim_ClearJournal_t ClearJournal = nullptr;
     KvxSim_LoadConfiguration_t LoadConfiguration = nullptr;
     KvxSim_AddCameraAfterNextCount_t AddCameraAfterNextCount = nullptr;
+    KvxSim_SetFeatureAccess_t SetFeatureAccess = nullptr;
 
     void* Symbol(const char* name) const { return platform::FindSymbol(module, name); }
 
@@ -57,6 +58,7 @@ struct Library {
         Resolve(ClearJournal, "KvxSim_ClearJournal");
         Resolve(LoadConfiguration, "KvxSim_LoadConfiguration");
         Resolve(AddCameraAfterNextCount, "KvxSim_AddCameraAfterNextCount");
+        Resolve(SetFeatureAccess, "KvxSim_SetFeatureAccess");
         return true;
     }
 
