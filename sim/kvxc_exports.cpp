@@ -29,7 +29,7 @@ KvxError_t StartedButNotImplemented() {
 
 uint32_t BytesPerPixel(const FeatureSet& features) {
     const kvxsim::Feature* format = features.Find("PixelFormat");
-    if (format == nullptr || format->def.kind != kvxsim::FeatureKind::Enum) return 1;
+    if (format == nullptr || format->def.kind != kvxsim::FeatureKind::Enum || format->def.entries.empty()) return 1;
     // Pixel format codes carry the bits per pixel in bits 16..23.
     const int64_t code = format->def.entries[format->def.enumCurrent].value;
     const uint32_t bits = static_cast<uint32_t>((code >> 16) & 0xFF);

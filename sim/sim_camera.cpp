@@ -230,8 +230,10 @@ KvxError_t FeatureSet::EnumGet(const char* name, const char** value) const {
     if (value == nullptr) return KvxErrorBadParameter;
     KvxError_t status;
     const Feature* feature = Check(name, FeatureKind::Enum, Use::Read, &status);
-    if (feature != nullptr) *value = feature->def.entries[feature->def.enumCurrent].name.c_str();
-    return status;
+    if (feature == nullptr) return status;
+    if (feature->def.entries.empty()) return KvxErrorNotAvailable;
+    *value = feature->def.entries[feature->def.enumCurrent].name.c_str();
+    return KvxErrorSuccess;
 }
 
 KvxError_t FeatureSet::EnumSet(const char* name, const char* value) {

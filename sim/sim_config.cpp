@@ -128,7 +128,8 @@ void ParseEnumEntries(const json& object, FeatureDef& feature, const std::string
         // An enumeration always has a current entry; a bare one gets a single placeholder.
         feature.entries.push_back(EnumEntry{"Default", 0, true});
     } else {
-        if (!entries->is_array() || entries->empty()) Fail(where, "\"entries\" must be a non-empty array");
+        // An empty array is an enumeration without entries: it has no current entry either.
+        if (!entries->is_array()) Fail(where, "\"entries\" must be an array");
         std::set<std::string> names;
         for (size_t i = 0; i < entries->size(); ++i) {
             const json& item = (*entries)[i];

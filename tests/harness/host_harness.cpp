@@ -78,7 +78,16 @@ bool HostDescriptor::GuardUntouched() const {
     return true;
 }
 
-void ErrorText::Reset() { std::memset(buffer_, kUntouchedMarker, sizeof buffer_); }
+void ErrorText::Reset() {
+    std::memset(buffer_, kUntouchedMarker, sizeof buffer_);
+    std::memset(guard_, kUntouchedMarker, sizeof guard_);
+}
+
+bool ErrorText::TerminatedInside() const {
+    for (char c : guard_)
+        if (c != kUntouchedMarker) return false;
+    return std::memchr(buffer_, '\0', sizeof buffer_) != nullptr;
+}
 
 bool ErrorText::Untouched() const {
     for (char c : buffer_)

@@ -31,18 +31,23 @@ private:
     alignas(8) unsigned char bytes_[sizeof(VideoChannelDescriptor) + 64];
 };
 
-// A host's 256-byte error text buffer, pre-filled so that "untouched" can be told.
+// A host's 256-byte text buffer (errorText, or a value, name or answer buffer), pre-filled so
+// that "untouched" can be told, and followed by a guard area the adapter must never write.
 class ErrorText {
 public:
     ErrorText() { Reset(); }
     void Reset();
     bool Untouched() const;
+    // A terminator within the 256 bytes, and the guard area as it was.
+    bool TerminatedInside() const;
     std::string str() const;
     char* get() { return buffer_; }
 
 private:
     char buffer_[kHostTextSize];
+    char guard_[64];
 };
+using HostText = ErrorText;
 
 // Per-test surroundings: KORVEX_HOME, a private documents folder and registry file on POSIX
 // (the real ones under Windows, reset to "no keys"), a journal file for the simulator.
