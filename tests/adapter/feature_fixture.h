@@ -29,6 +29,9 @@ class FeatureTest : public AdapterTest {
 protected:
     void SetUp() override { HandOut(FeatureCameraFeatures()); }
 
+public:
+    // Table rows call these through a reference to the fixture.
+
     void HandOut(const std::string& features, const std::string& cameraExtra = "") {
         harness::SimCamera camera;
         camera.features = features;
