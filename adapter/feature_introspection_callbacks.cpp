@@ -35,8 +35,9 @@ constexpr CallbackSpec kGetFeatureAttrSpec{
 }  // namespace
 
 uint32_t HOST_CALL GetFeatureName(char* errorText, int64_t channelID, int32_t index, char* featureName) {
-    return RunChannelCallback(kGetFeatureNameSpec, errorText, channelID, {{featureName, "featureName"}},
-                              [&](const ChannelCall& call) { return GetCompatibleFeatureName(call, index, featureName); });
+    return RunChannelCallback(
+        kGetFeatureNameSpec, errorText, channelID, {{featureName, "featureName"}},
+        [&](const ChannelCall& call) { return GetCompatibleFeatureName(call, index, featureName); });
 }
 
 uint32_t HOST_CALL GetFeatureType(char* errorText, int64_t channelID, const char* addr, uint32_t* type) {
@@ -45,12 +46,14 @@ uint32_t HOST_CALL GetFeatureType(char* errorText, int64_t channelID, const char
 }
 
 uint32_t HOST_CALL GetValidEnum(char* errorText, int64_t channelID, const char* addr, int32_t index, char* entry) {
-    return RunChannelCallback(kGetValidEnumSpec, errorText, channelID, {{addr, "feature name"}, {entry, "entry"}},
-                              [&](const ChannelCall& call) { return GetAvailableEnumEntry(call, addr, index, entry); });
+    return RunChannelCallback(
+        kGetValidEnumSpec, errorText, channelID, {{addr, "feature name"}, {entry, "entry"}},
+        [&](const ChannelCall& call) { return GetAvailableEnumEntry(call, addr, index, entry); });
 }
 
 uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char* addr, uint32_t selector,
                                   char* answer) {
-    return RunChannelCallback(kGetFeatureAttrSpec, errorText, channelID, {{addr, "feature name"}, {answer, "answer"}},
-                              [&](const ChannelCall& call) { return GetFeatureAttribute(call, addr, selector, answer); });
+    return RunChannelCallback(
+        kGetFeatureAttrSpec, errorText, channelID, {{addr, "feature name"}, {answer, "answer"}},
+        [&](const ChannelCall& call) { return GetFeatureAttribute(call, addr, selector, answer); });
 }

@@ -70,6 +70,14 @@ KvxError_t ReadBool(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* addr,
 
 using ValueWriter = uint32_t (*)(const ChannelCall& call, const char* addr, const char* val);
 
+// Reports a failed range query: a number is not written without its range.
+bool RangeQueryFailed(const ChannelCall& call, const char* addr, const char* query, KvxError_t status) {
+    if (status == KvxErrorSuccess) return false;
+    ReportFailure(call.errorText, "%s: ERROR. %s for feature '%s' failed. Reason=%s (%d).", call.label, query, addr,
+                  StatusName(status), status);
+    return true;
+}
+
 uint32_t WriteInt(const ChannelCall& call, const char* addr, const char* val) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     // The C library's unsigned rules, then the bits taken as signed: "-5" is -5, "12abc" 12,
@@ -77,19 +85,17 @@ uint32_t WriteInt(const ChannelCall& call, const char* addr, const char* val) {
     int64_t number = static_cast<int64_t>(std::strtoull(val, nullptr, 10));
     int64_t min = 0;
     int64_t max = 0;
-    KvxError_t status = call.sdk.KvxFeatureIntRangeQuery(handle, addr, &min, &max);
-    if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureIntRangeQuery for feature '%s' failed. Reason=%s (%d).",
-                      call.label, addr, StatusName(status), status);
+    if (RangeQueryFailed(call, addr, "KvxFeatureIntRangeQuery",
+                         call.sdk.KvxFeatureIntRangeQuery(handle, addr, &min, &max)))
         return 1;
-    }
     // Silently, and without regard to the increment.
     if (number < min) number = min;
     if (number > max) number = max;
-    status = call.sdk.KvxFeatureIntSet(handle, addr, number);
+    const KvxError_t status = call.sdk.KvxFeatureIntSet(handle, addr, number);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureIntSet for feature '%s' failed. Value=%llu. Reason=%s (%d).",
-                      call.label, addr, static_cast<unsigned long long>(number), StatusName(status), status);
+        ReportFailure(call.errorText,
+                      "%s: ERROR. KvxFeatureIntSet for feature '%s' failed. Value=%llu. Reason=%s (%d).", call.label,
+                      addr, static_cast<unsigned long long>(number), StatusName(status), status);
         return 1;
     }
     AdapterLog(__LINE__, "%s: '%s' set to '%d'\n", call.label, addr, static_cast<int>(number));  // 32 bits shown
@@ -101,19 +107,17 @@ uint32_t WriteFloat(const ChannelCall& call, const char* addr, const char* val) 
     double number = std::atof(val);
     double min = 0.0;
     double max = 0.0;
-    KvxError_t status = call.sdk.KvxFeatureFloatRangeQuery(handle, addr, &min, &max);
-    if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureFloatRangeQuery for feature '%s' failed. Reason=%s (%d).",
-                      call.label, addr, StatusName(status), status);
+    if (RangeQueryFailed(call, addr, "KvxFeatureFloatRangeQuery",
+                         call.sdk.KvxFeatureFloatRangeQuery(handle, addr, &min, &max)))
         return 1;
-    }
     // Written so that a text parsed as not-a-number ends as the minimum, never reaching the SDK.
     number = min < number ? number : min;
     number = number < max ? number : max;
-    status = call.sdk.KvxFeatureFloatSet(handle, addr, number);
+    const KvxError_t status = call.sdk.KvxFeatureFloatSet(handle, addr, number);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureFloatSet for feature '%s' failed. Value=%f. Reason=%s (%d).",
-                      call.label, addr, number, StatusName(status), status);
+        ReportFailure(call.errorText,
+                      "%s: ERROR. KvxFeatureFloatSet for feature '%s' failed. Value=%f. Reason=%s (%d).", call.label,
+                      addr, number, StatusName(status), status);
         return 1;
     }
     AdapterLog(__LINE__, "%s: KvxFeatureDataFloat: '%s' set to '%f'\n", call.label, addr, number);
@@ -149,8 +153,9 @@ uint32_t WriteBool(const ChannelCall& call, const char* addr, const char* val) {
     const KvxBool_t flag = std::strcmp(val, "True") == 0 ? 1 : 0;
     const KvxError_t status = call.sdk.KvxFeatureBoolSet(call.entry.cameraHandle, addr, flag);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureDataBool for feature '%s' failed. Value='%d'. Reason=%s (%d).",
-                      call.label, addr, flag, StatusName(status), status);
+        ReportFailure(call.errorText,
+                      "%s: ERROR. KvxFeatureDataBool for feature '%s' failed. Value='%d'. Reason=%s (%d).", call.label,
+                      addr, flag, StatusName(status), status);
         return 1;
     }
     AdapterLog(__LINE__, "%s(): KvxFeatureDataBool '%s' set to '%s'\n", call.label, addr, val);
@@ -219,12 +224,14 @@ uint32_t ExecuteFeatureCommand(const ChannelCall& call, const char* addr) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, addr);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR while executing command. ChannelID=%lld. Feature='%s'. Reason=%s (%d)",
-                      call.label, static_cast<long long>(call.channelID), addr, StatusName(status), status);
+        ReportFailure(call.errorText,
+                      "%s: ERROR while executing command. ChannelID=%lld. Feature='%s'. Reason=%s (%d)", call.label,
+                      static_cast<long long>(call.channelID), addr, StatusName(status), status);
         return 1;
     }
     AdapterLog(__LINE__, "%s: SUCCESS. ChannelID=%d. Feature='%s' executed.\n", call.label, call.index, addr);
     if (AwaitCommandDone(call.sdk, handle, addr, kCommandTimeoutMs) == CommandCompletion::kTimedOut)
-        AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. ChannelID=%d. Feature='%s'.\n", call.label, call.index, addr);
+        AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. ChannelID=%d. Feature='%s'.\n", call.label, call.index,
+                   addr);
     return 0;
 }

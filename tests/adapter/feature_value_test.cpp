@@ -126,6 +126,8 @@ TEST_F(FeatureTest, WritesParseTheTextClampSilentlyAndLog) {
          "WriteValue: KvxFeatureDataFloat: 'ExposureTime' set to '32.000000'"},
         {"ExposureTime", "2e7", "KvxFeatureFloatSet(\"ExposureTime\", 1e+06) -> 0",
          "WriteValue: KvxFeatureDataFloat: 'ExposureTime' set to '1000000.000000'"},
+        {"ExposureTime", "nan", "KvxFeatureFloatSet(\"ExposureTime\", 32) -> 0",
+         "WriteValue: KvxFeatureDataFloat: 'ExposureTime' set to '32.000000'"},
         {"PixelFormat", "Mono12", "KvxFeatureEnumSet(\"PixelFormat\", \"Mono12\") -> 0",
          " WriteValue: KvxFeatureDataEnum: 'PixelFormat' set to 'Mono12'"},
         {"DeviceUserID", "left", "KvxFeatureStringSet(\"DeviceUserID\", \"left\") -> 0",
