@@ -1,5 +1,5 @@
-// sim_feature_state_test.cpp - feature state that tests change at run time, and an SDK that
-// leaves a string it writes unterminated.
+// sim_feature_state_test.cpp - feature state that tests change at run time, an SDK that leaves
+// a string it writes unterminated, and an enumeration without entries.
 #include <cstring>
 
 #include "tests/sim/sim_test_support.h"
@@ -48,6 +48,18 @@ TEST_F(SimFeatureState, UnterminatedStringFillsWhatFitsWithoutATerminator) {
     ASSERT_EQ(sdk.KvxFeatureStringGet(c, "Short", buffer, sizeof buffer, &filled), KvxErrorSuccess);
     EXPECT_EQ(std::string(buffer, sizeof buffer), "abcxxxxx");
     EXPECT_EQ(filled, 3u);
+}
+
+TEST_F(SimFeatureState, EnumerationWithoutEntriesHasNoCurrentEntry) {
+    Start(R"({"cameras": [{"id": "C", "features": [{"name": "Empty", "type": "Enum", "entries": []}]}]})");
+    KvxHandle_t c = Open("C");
+    const char* entry = "untouched";
+    EXPECT_EQ(sdk.KvxFeatureEnumGet(c, "Empty", &entry), KvxErrorNotAvailable);
+    EXPECT_STREQ(entry, "untouched");
+    uint32_t count = 7;
+    ASSERT_EQ(sdk.KvxFeatureEnumRangeQuery(c, "Empty", nullptr, 0, &count), KvxErrorSuccess);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(sdk.KvxFeatureEnumSet(c, "Empty", "Any"), KvxErrorInvalidValue);
 }
 
 }  // namespace
