@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -84,6 +85,11 @@ void AdapterLog(unsigned line, const char* format, ...) {
     int length = std::vsnprintf(message, sizeof message, format, arguments);  // longer messages are cut
     va_end(arguments);
     if (length < 0) return;
+    // A cut message keeps the line end its format asked for, so the next entry starts a line of
+    // its own; a message meant to end without one (the elevation failures) stays without.
+    const size_t formatLength = std::strlen(format);
+    if (static_cast<size_t>(length) >= sizeof message && formatLength > 0 && format[formatLength - 1] == '\n')
+        message[sizeof message - 2] = '\n';
 
     const platform::LocalTime now = platform::GetLocalTimeOfDay();
     char prefix[32];

@@ -18,15 +18,17 @@ constexpr unsigned kHostTimeoutMs = 30000;
 
 std::string Kit(const std::string& adapter) { return kKitKey + "\\" + adapter; }
 
-// The log as the messages alone, one after the other: an entry cut at the log's limit has no
-// line end, and the next one goes on in the same line, as in the file.
+// The log as the messages alone, one after the other, as in the file.
 std::string LogText(const harness::TestEnvironment& env) {
     static const std::regex kPrefix(R"(\[\d\d:\d\d:\d\d:\d\d\d L\d{5}\] )");
     return std::regex_replace(std::regex_replace(env.RawLog(), kPrefix, ""), std::regex("\r\n"), "\n");
 }
 
-// One log entry's message as the log keeps it.
-std::string Entry(const std::string& message) { return message.substr(0, kLogMessageLimit); }
+// One log entry's message as the log keeps it: cut at the limit, keeping its line end.
+std::string Entry(const std::string& message) {
+    if (message.size() <= kLogMessageLimit) return message;
+    return message.substr(0, kLogMessageLimit - 1) + "\n";
+}
 
 // What listAdapters wrote: everything between the elevation line and the next line of the entry.
 std::string Listing(const std::string& log) {

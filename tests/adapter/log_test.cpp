@@ -89,14 +89,29 @@ TEST_F(LogTest, MessagesUpTo1023CharactersAreWrittenWholeAndLongerOnesCut) {
     // "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (" + model + " [DEV_QG0001])\n"
     const std::string head = "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (";
     const std::string tail = " [DEV_QG0001])";
-    SimCamera camera;
-    camera.model = std::string(1023 - head.size() - tail.size() - 1, 'M');
-    sim.LoadConfiguration(ConfigJson({camera}));
-    StartAdapter();
-    const std::vector<std::string> log = Log();
-    const int at = harness::FindLine(log, head);
-    ASSERT_NE(at, -1);
-    EXPECT_EQ(log[at], head + camera.model + tail) << "1023 characters with the line end";
+    const size_t wholeModel = 1023 - head.size() - tail.size() - 1;
+    struct Row {
+        size_t modelLength;
+        const char* what;
+    };
+    for (const Row& row : {Row{wholeModel, "1023 characters with the line end"},
+                           Row{wholeModel + 1, "1024 characters: cut, the line end kept"},
+                           Row{3000, "far too long: cut, the line end kept"}}) {
+        SCOPED_TRACE(row.what);
+        SimCamera camera;
+        camera.model = std::string(row.modelLength, 'M');
+        sim.LoadConfiguration(ConfigJson({camera}));
+        StartAdapter();
+        const std::vector<std::string> log = Log();
+        const int at = harness::FindLine(log, head);
+        ASSERT_NE(at, -1);
+        const std::string message = head + camera.model + tail;
+        EXPECT_EQ(log[at], message.size() <= 1022 ? message : message.substr(0, 1022));
+        // The next entry starts a line of its own.
+        ASSERT_LT(static_cast<size_t>(at + 1), log.size());
+        EXPECT_EQ(log[at + 1].rfind("GigEAdjustPacketSize", 0), 0u) << log[at + 1];
+
+    }
 }
 
 TEST_F(LogTest, NothingIsWrittenOnceTheLogIsClosed) {
