@@ -8,6 +8,7 @@ packages=(
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  libopencv-imgproc-dev  # the reference of tests and benchmarks only; the product never links it
 )
 
 missing=()

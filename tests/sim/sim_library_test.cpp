@@ -1,4 +1,5 @@
-// sim_library_test.cpp - what the built libraries export, and the image transform library.
+// sim_library_test.cpp - what the built libraries export, and the image transform library in the
+// simulator's home.
 #include <cstring>
 
 #include "tests/sim/sim_test_support.h"
@@ -109,21 +110,33 @@ TEST(SimTransform, VersionIsPackedFromTheConfigurationWithoutAnyStart) {
     }
 }
 
-TEST(SimTransform, JournalsFaultsAndNotYetImplementedConversions) {
+// The simulator's home ships the real library (its conversions are tested in tests/transform) and
+// frames every call with its journal and faults.
+TEST(SimTransform, ConvertsForRealAndJournalsAndFailsOnDemand) {
     ClearSimEnvironment();
     Transform transform;
     ASSERT_TRUE(transform.Load());
-    KvxImage image{};
-    image.info.reserved[0] = 0xABCD;
-    EXPECT_EQ(transform.KvxSetImageInfoFromPixelFormat(kKvxPixelFormatRgb8, 640, 480, &image), KvxErrorSuccess);
-    EXPECT_EQ(image.info.width, 640u);
-    EXPECT_EQ(image.info.height, 480u);
-    EXPECT_EQ(image.info.pixelFormat, kKvxPixelFormatRgb8);
-    EXPECT_EQ(image.info.bitsPerPixel, 24u);
-    EXPECT_EQ(image.info.reserved[0], 0xABCDu);
-    EXPECT_EQ(transform.KvxImageTransform(&image, &image, nullptr, 0), KvxErrorNotImplemented);
+    // A flat BayerRG8 mosaic of 4 x 2: red 200, green 100, blue 30.
+    uint8_t mosaic[8] = {200, 100, 200, 100, 100, 30, 100, 30};
+    uint8_t rgb[24] = {};
+    KvxImage source{kKvxImageSize, 0, mosaic, {}};
+    KvxImage destination{kKvxImageSize, 0, rgb, {}};
+    EXPECT_EQ(transform.KvxSetImageInfoFromPixelFormat(0x01080009, 4, 2, &source), KvxErrorSuccess);
+    EXPECT_EQ(transform.KvxSetImageInfoFromPixelFormat(kKvxPixelFormatRgb8, 4, 2, &destination), KvxErrorSuccess);
+    EXPECT_EQ(destination.info.width * destination.info.height, 8u);
+    EXPECT_EQ(transform.KvxImageTransform(&source, &destination, nullptr, 0), KvxErrorSuccess);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(rgb[3 * i], 200);
+        EXPECT_EQ(rgb[3 * i + 1], 100);
+        EXPECT_EQ(rgb[3 * i + 2], 30);
+    }
+    EXPECT_EQ(transform.KvxSetImageInfoFromPixelFormat(0x02300018, 4, 2, &source), KvxErrorNotSupported);
     EXPECT_EQ(transform.KvxSetGammaCorrection(2.5f, nullptr), KvxErrorNotImplemented);
 
+    transform.InjectFault("KvxImageTransform", nullptr, KvxErrorOther, 1);
+    rgb[0] = 1;
+    EXPECT_EQ(transform.KvxImageTransform(&source, &destination, nullptr, 0), KvxErrorOther);
+    EXPECT_EQ(rgb[0], 1);
     transform.InjectFault("KvxGetImageTransformVersion", nullptr, KvxErrorInternalFault, 1);
     uint32_t version = 77;
     EXPECT_EQ(transform.KvxGetImageTransformVersion(&version), KvxErrorInternalFault);
@@ -131,9 +144,12 @@ TEST(SimTransform, JournalsFaultsAndNotYetImplementedConversions) {
     EXPECT_EQ(transform.KvxGetImageTransformVersion(&version), KvxErrorSuccess);
 
     const std::vector<std::string> expected = {
-        "KvxSetImageInfoFromPixelFormat(35127316, 640, 480, ptr) -> 0",
-        "KvxImageTransform(ptr, ptr, null, 0) -> -17",
+        "KvxSetImageInfoFromPixelFormat(17301513, 4, 2, ptr) -> 0",
+        "KvxSetImageInfoFromPixelFormat(35127316, 4, 2, ptr) -> 0",
+        "KvxImageTransform(ptr, ptr, null, 0) -> 0",
+        "KvxSetImageInfoFromPixelFormat(36700184, 4, 2, ptr) -> -18",
         "KvxSetGammaCorrection(2.5, null) -> -17",
+        "KvxImageTransform(ptr, ptr, null, 0) -> -13",
         "KvxGetImageTransformVersion() -> -1",
         "KvxGetImageTransformVersion() -> 0",
     };

@@ -20,13 +20,17 @@
 
 namespace simtest {
 
-// An SDK home beside the test programs: "" for the ready one, "no-chunk", "no-version".
-inline std::string HomeBin(const std::string& variant) {
+// The bin folder of an SDK home beside the test programs' folder, with a trailing separator.
+inline std::string HomeBinOf(const std::string& home) {
     std::string dir = platform::ExecutableDirectory();
     // Windows' loader wants the system's separator throughout.
     const char separator = dir.find('\\') != std::string::npos ? '\\' : '/';
-    std::string home = variant.empty() ? "korvex-home" : "korvex-home-" + variant;
     return dir + separator + ".." + separator + home + separator + "bin" + separator;
+}
+
+// The simulator's homes: "" for the ready one, "no-chunk", "no-version".
+inline std::string HomeBin(const std::string& variant) {
+    return HomeBinOf(variant.empty() ? "korvex-home" : "korvex-home-" + variant);
 }
 
 // The functions of one loaded simulated library, null where the library lacks the name.
@@ -106,8 +110,11 @@ struct Transform : Library {
     KVX_TRANSFORM_ENTRY_POINTS(SIMTEST_MEMBER)
 #undef SIMTEST_MEMBER
 
-    bool Load(const std::string& variant = "") {
-        if (!Library::Load(HomeBin(variant) + platform::kTransformLibraryFile)) return false;
+    bool Load(const std::string& variant = "") { return LoadFromHome(HomeBin(variant)); }
+
+    // The library in any home's bin folder (the simulator's controls are null outside its homes).
+    bool LoadFromHome(const std::string& homeBin) {
+        if (!Library::Load(homeBin + platform::kTransformLibraryFile)) return false;
 #define SIMTEST_RESOLVE(name, ret, params) Resolve(name, #name);
         KVX_TRANSFORM_ENTRY_POINTS(SIMTEST_RESOLVE)
 #undef SIMTEST_RESOLVE
