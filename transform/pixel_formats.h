@@ -39,8 +39,6 @@ struct PixelFormat {
     uint8_t bits;  // significant bits of a sample
 };
 
-constexpr uint32_t kPixelFormatRgb8 = 0x02180014;
-
 // The format with this code, or null when the library does not read it.
 const PixelFormat* FindPixelFormat(uint32_t code);
 
