@@ -1,5 +1,8 @@
 // refusal_test.cpp - formats the library does not read, sizes a format cannot have, and
 // conversions whose records do not fit together: a failure status, nothing written.
+#include <algorithm>
+#include <cstddef>
+
 #include "tests/transform/transform_test_support.h"
 
 namespace transformtest {
@@ -122,7 +125,7 @@ TEST_F(RefusalTest, TransformRefusesRecordsThatDoNotFitAndWritesNothing) {
         ASSERT_EQ(status, KvxErrorSuccess);
         row.spoil(source, destination, target);
         EXPECT_EQ(library.KvxImageTransform(&source, &destination, nullptr, 0), row.status);
-        EXPECT_EQ(std::count(target.begin(), target.end(), 0xEE), static_cast<long>(target.size()));
+        EXPECT_EQ(std::count(target.begin(), target.end(), 0xEE), static_cast<std::ptrdiff_t>(target.size()));
     }
 
     KvxError_t status = 0;
@@ -133,7 +136,7 @@ TEST_F(RefusalTest, TransformRefusesRecordsThatDoNotFitAndWritesNothing) {
     // Conversion parameters are not a feature of this library.
     const float gamma = 2.2f;
     EXPECT_EQ(library.KvxImageTransform(&source, &destination, &gamma, 1), KvxErrorNotImplemented);
-    EXPECT_EQ(std::count(target.begin(), target.end(), 0xEE), static_cast<long>(target.size()));
+    EXPECT_EQ(std::count(target.begin(), target.end(), 0xEE), static_cast<std::ptrdiff_t>(target.size()));
     // The records stay usable: the same two convert once nothing is wrong with them.
     EXPECT_EQ(library.KvxImageTransform(&source, &destination, nullptr, 0), KvxErrorSuccess);
 }
