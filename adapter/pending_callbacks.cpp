@@ -23,9 +23,6 @@ uint32_t NotAvailable(char* errorText, int64_t channelID, const char* label,
 
 }  // namespace
 
-uint32_t HOST_CALL SetupCommonParams(char* errorText, int64_t channelID, CommonParams* params) {
-    return NotAvailable(errorText, channelID, "SetupCommonParams", {{params, "params"}});
-}
 uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageAttributes* attributes,
                                       uint32_t* imageStatus) {
     return NotAvailable(errorText, channelID, "GetImageAttributes", {{attributes, "attributes"}, {imageStatus, "imageStatus"}});

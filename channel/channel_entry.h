@@ -23,6 +23,14 @@ struct CompatibleFeature {
     std::string name;
 };
 
+// Values of ChannelEntry::triggerMode, chosen by the common parameter setup.
+enum : int32_t {
+    kTriggerModeManual = 0,
+    kTriggerModeFreerun = 1,
+    kTriggerModeHardwareAuto = 2,
+    kTriggerModeHardwareSemiAuto = 3,
+};
+
 struct ChannelEntry {
     KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
     std::vector<FeatureRecord> featureInfos;            // in the SDK's listing order
@@ -33,7 +41,7 @@ struct ChannelEntry {
     uint32_t framesComplete = 0;
     uint32_t framesIncomplete = 0;
     bool acquisitionStarted = false;
-    int32_t triggerMode = 0;
+    int32_t triggerMode = kTriggerModeManual;
     bool bExposureTimeAvail = false;
     bool bExposureTimeAbsAvail = false;
     bool bTriggerSourceAvail = false;
