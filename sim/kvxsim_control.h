@@ -41,4 +41,13 @@ typedef int32_t(PLATFORM_CALL* KvxSim_AddCameraAfterNextCount_t)(const char* cam
 typedef int32_t(PLATFORM_CALL* KvxSim_SetFeatureAccess_t)(const char* cameraId, const char* feature,
                                                           const char* access);
 
+// A camera feature's value as text, read without a journal line and whether the camera is open
+// or not: Int in decimal, Float with 15 significant digits, Enum its entry name, Bool 0 or 1.
+// With `selectorEntry` not null, the value that entry of the feature's selector holds. Copies
+// at most size - 1 bytes plus a terminator. Returns 0, or KvxErrorApiNotStarted,
+// KvxErrorNotFound (camera or feature), KvxErrorWrongType (no value), KvxErrorInvalidValue
+// (not an entry of its selector, or the feature has none), KvxErrorMoreData (buffer too small).
+typedef int32_t(PLATFORM_CALL* KvxSim_ReadFeature_t)(const char* cameraId, const char* feature,
+                                                     const char* selectorEntry, char* value, size_t size);
+
 }  // extern "C"

@@ -57,6 +57,7 @@ void FeatureSet::Build(std::vector<FeatureDef> defs) {
         feature.def = std::move(def);
         features_.push_back(std::move(feature));
     }
+    BindSelections();
 }
 
 const Feature* FeatureSet::Find(const char* name) const {
@@ -167,6 +168,7 @@ KvxError_t FeatureSet::IntSet(const char* name, int64_t value) {
     // Computed in unsigned arithmetic: value - min can exceed the signed range.
     const uint64_t offset = static_cast<uint64_t>(value) - static_cast<uint64_t>(def.intMin);
     if (offset % static_cast<uint64_t>(def.intIncrement) != 0) return KvxErrorInvalidValue;
+    if (!StaysOnSensor(name, value)) return KvxErrorInvalidValue;
     feature->def.intValue = value;
     return KvxErrorSuccess;
 }
@@ -245,7 +247,9 @@ KvxError_t FeatureSet::EnumSet(const char* name, const char* value) {
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].name != value) continue;
         if (!entries[i].available) return KvxErrorInvalidValue;
+        const size_t previous = feature->def.enumCurrent;
         feature->def.enumCurrent = i;
+        Reselect(*feature, previous);
         return KvxErrorSuccess;
     }
     return KvxErrorInvalidValue;

@@ -18,6 +18,12 @@ struct Feature {
     FeatureDef def;
     bool running = false;  // a command that was run and has not completed
     std::chrono::steady_clock::time_point runAt;
+    // A selected feature: its selector's position in the set and what every selector entry
+    // holds. `def` holds the current entry's value; its slot here is refreshed when the
+    // selector moves on.
+    static constexpr size_t kNotSelected = static_cast<size_t>(-1);
+    size_t selector = kNotSelected;
+    std::vector<FeatureValue> selected;
 };
 
 // The features of one object (camera, stream, transport layer, interface). Built once; the
@@ -64,6 +70,8 @@ public:
     bool SetAccess(const char* name, Access access);
     // From now on List hands out texts that live until `texts` is invalidated.
     void ListTextsThrough(VolatileTexts* texts) { volatileTexts_ = texts; }
+    // The value as text; with `selectorEntry`, the value that entry of its selector holds.
+    KvxError_t ValueText(const char* name, const char* selectorEntry, std::string* text) const;
 
 private:
     enum class Use { Read, Write, Query };
@@ -71,6 +79,10 @@ private:
     const Feature* Check(const char* name, FeatureKind kind, Use use, KvxError_t* status) const;
     Feature* CheckMutable(const char* name, FeatureKind kind, Use use, KvxError_t* status);
     void Complete(Feature& command);
+    // Selectors and the sensor's bounds (sim_feature_rules.cpp).
+    void BindSelections();
+    void Reselect(const Feature& selector, size_t previousEntry);
+    bool StaysOnSensor(const char* name, int64_t value) const;
 
     std::vector<Feature> features_;
     std::unordered_map<std::string, size_t> index_;

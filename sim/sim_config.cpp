@@ -171,6 +171,8 @@ void ParseEnumEntries(const json& object, FeatureDef& feature, const std::string
     Fail(where, "\"value\" \"" + current + "\" is not an entry");
 }
 
+void ParseSelection(const json& object, FeatureDef& feature, const std::string& where);
+
 FeatureDef ParseFeature(const json& object, const std::string& context) {
     if (!object.is_object()) Fail(context, "a feature must be an object");
     FeatureDef feature;
@@ -245,7 +247,42 @@ FeatureDef ParseFeature(const json& object, const std::string& context) {
         case FeatureKind::Unknown:
             break;
     }
+    ParseSelection(object, feature, where);
     return feature;
+}
+
+// "selector" names the feature that selects this one; "values" maps selector entries to the
+// value each holds, written as "value" would be.
+void ParseSelection(const json& object, FeatureDef& feature, const std::string& where) {
+    feature.selector = GetString(object, "selector", "", where);
+    const json* values = Find(object, "values");
+    if (values == nullptr) return;
+    if (feature.selector.empty()) Fail(where, "\"values\" without a \"selector\"");
+    if (!values->is_object()) Fail(where, "\"values\" must be an object of selector entries");
+    json single = object;
+    single.erase("selector");
+    single.erase("values");
+    for (const auto& item : values->items()) {
+        single["value"] = item.value();
+        feature.selectedValues.emplace_back(item.key(), ValueOf(ParseFeature(single, where)));
+    }
+}
+
+// A selector is an enumeration of the same camera, and "values" names only its entries.
+void CheckSelections(const CameraDef& camera, const std::string& where) {
+    for (const FeatureDef& feature : camera.features) {
+        if (feature.selector.empty()) continue;
+        const std::string place = where + " feature \"" + feature.name + "\"";
+        auto selector = std::find_if(camera.features.begin(), camera.features.end(),
+                                     [&](const FeatureDef& other) { return other.name == feature.selector; });
+        if (selector == camera.features.end() || selector->kind != FeatureKind::Enum || selector->name == feature.name)
+            Fail(place, "\"selector\" \"" + feature.selector + "\" is no other enumeration of the camera");
+        for (const auto& value : feature.selectedValues) {
+            const bool known = std::any_of(selector->entries.begin(), selector->entries.end(),
+                                           [&](const EnumEntry& entry) { return entry.name == value.first; });
+            if (!known) Fail(place, "\"" + value.first + "\" is not an entry of \"" + feature.selector + "\"");
+        }
+    }
 }
 
 StreamKind ParseStreams(const std::string& text, const std::string& where) {
@@ -310,6 +347,7 @@ CameraDef ParseCameraObject(const json& object) {
             }
         }
     }
+    CheckSelections(camera, where);
     return camera;
 }
 

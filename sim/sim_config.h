@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/sim_faults.h"
@@ -27,6 +28,16 @@ struct EnumEntry {
     std::string name;
     int64_t value = 0;
     bool available = true;
+};
+
+// What a feature holds; the rest of its definition is fixed. A selected feature holds one of
+// these per entry of its selector.
+struct FeatureValue {
+    int64_t intValue = 0;
+    double floatValue = 0;
+    size_t enumCurrent = 0;
+    std::string stringValue;
+    bool boolValue = false;
 };
 
 struct FeatureDef {
@@ -54,7 +65,24 @@ struct FeatureDef {
     // A command whose completion writes an Int feature of the same object (GVSPAdjustPacketSize).
     std::string completionTarget;
     int64_t completionValue = 0;
+    // The enumeration feature of the same object that selects this one ("TriggerSelector" for
+    // "TriggerMode"), or empty. Each selector entry holds its own value: the one named here, else
+    // the feature's own.
+    std::string selector;
+    std::vector<std::pair<std::string, FeatureValue>> selectedValues;
 };
+
+inline FeatureValue ValueOf(const FeatureDef& def) {
+    return FeatureValue{def.intValue, def.floatValue, def.enumCurrent, def.stringValue, def.boolValue};
+}
+
+inline void SetValue(FeatureDef& def, const FeatureValue& value) {
+    def.intValue = value.intValue;
+    def.floatValue = value.floatValue;
+    def.enumCurrent = value.enumCurrent;
+    def.stringValue = value.stringValue;
+    def.boolValue = value.boolValue;
+}
 
 struct CameraDef {
     std::string id, name, model, serial, interfaceType, interfaceId;

@@ -51,10 +51,10 @@ const char* const kDemoConfiguration =
         {"name": "AcquisitionStart", "type": "Command", "category": "/AcquisitionControl"},
         {"name": "AcquisitionStop", "type": "Command", "category": "/AcquisitionControl"},
         {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart", "AcquisitionStart"], "category": "/AcquisitionControl"},
-        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
-        {"name": "TriggerSource", "type": "Enum", "value": "Software", "category": "/AcquisitionControl",
+        {"name": "TriggerMode", "type": "Enum", "selector": "TriggerSelector", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "category": "/AcquisitionControl",
          "entries": ["Software", "Line0", "Line1", {"name": "Line2", "available": false}]},
-        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"], "category": "/AcquisitionControl"},
+        {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"], "category": "/AcquisitionControl"},
         {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
       ]
     },)json"
@@ -90,9 +90,9 @@ const char* const kDemoConfiguration =
         {"name": "AcquisitionStart", "type": "Command", "category": "/AcquisitionControl"},
         {"name": "AcquisitionStop", "type": "Command", "category": "/AcquisitionControl"},
         {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart"], "category": "/AcquisitionControl"},
-        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
-        {"name": "TriggerSource", "type": "Enum", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
-        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
+        {"name": "TriggerMode", "type": "Enum", "selector": "TriggerSelector", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
+        {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
         {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
       ]
     }

@@ -25,6 +25,8 @@ PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_LoadConfiguration(const char* json)
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_AddCameraAfterNextCount(const char* cameraJson);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_SetFeatureAccess(const char* cameraId, const char* feature,
                                                               const char* access);
+PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFeature(const char* cameraId, const char* feature,
+                                                         const char* selectorEntry, char* value, size_t size);
 }
 
 #define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&name), name##_t>::value, #name " drifted")
@@ -36,4 +38,5 @@ KVXSIM_SAME_TYPE(KvxSim_ClearJournal);
 KVXSIM_SAME_TYPE(KvxSim_LoadConfiguration);
 KVXSIM_SAME_TYPE(KvxSim_AddCameraAfterNextCount);
 KVXSIM_SAME_TYPE(KvxSim_SetFeatureAccess);
+KVXSIM_SAME_TYPE(KvxSim_ReadFeature);
 #undef KVXSIM_SAME_TYPE

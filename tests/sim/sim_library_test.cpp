@@ -34,6 +34,7 @@ TEST(SimLibraries, EveryHomeHasBothLibrariesWithTheirEntryPoints) {
         for (const char* name : kCommonControls) EXPECT_NE(sdk.Symbol(name), nullptr) << name;
         EXPECT_NE(sdk.AddCameraAfterNextCount, nullptr);
         EXPECT_NE(sdk.SetFeatureAccess, nullptr);
+        EXPECT_NE(sdk.ReadFeature, nullptr);
         // A variant is a whole SDK otherwise: it starts and lists the demo cameras.
         ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);
         uint32_t found = 0;
@@ -48,6 +49,7 @@ TEST(SimLibraries, EveryHomeHasBothLibrariesWithTheirEntryPoints) {
         for (const char* name : kCommonControls) EXPECT_NE(transform.Symbol(name), nullptr) << name;
         EXPECT_EQ(transform.AddCameraAfterNextCount, nullptr);
         EXPECT_EQ(transform.SetFeatureAccess, nullptr);
+        EXPECT_EQ(transform.ReadFeature, nullptr);
         EXPECT_EQ(transform.Symbol("KvxStartup"), nullptr);
         transform.Unload();
     }

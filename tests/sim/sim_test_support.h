@@ -44,6 +44,7 @@ struct Library {
     KvxSim_LoadConfiguration_t LoadConfiguration = nullptr;
     KvxSim_AddCameraAfterNextCount_t AddCameraAfterNextCount = nullptr;
     KvxSim_SetFeatureAccess_t SetFeatureAccess = nullptr;
+    KvxSim_ReadFeature_t ReadFeature = nullptr;
 
     void* Symbol(const char* name) const { return platform::FindSymbol(module, name); }
 
@@ -63,6 +64,7 @@ struct Library {
         Resolve(LoadConfiguration, "KvxSim_LoadConfiguration");
         Resolve(AddCameraAfterNextCount, "KvxSim_AddCameraAfterNextCount");
         Resolve(SetFeatureAccess, "KvxSim_SetFeatureAccess");
+        Resolve(ReadFeature, "KvxSim_ReadFeature");
         return true;
     }
 
