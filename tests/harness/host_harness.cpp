@@ -176,8 +176,10 @@ SimControl::SimControl(const std::string& home) {
     loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
     addCamera_ = Resolve<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
     setFeatureAccess_ = Resolve<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
+    clearFaults_ = Resolve<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
+    readFeature_ = Resolve<KvxSim_ReadFeature_t>(module_, "KvxSim_ReadFeature");
     if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !addCamera_ ||
-        !setFeatureAccess_)
+        !setFeatureAccess_ || !clearFaults_ || !readFeature_)
         ADD_FAILURE() << "the simulated SDK lacks its control functions";
 }
 
@@ -214,6 +216,14 @@ void SimControl::AddCameraAfterNextCount(const std::string& cameraJson) {
 
 void SimControl::SetFeatureAccess(const char* cameraId, const char* feature, const char* access) {
     ASSERT_EQ(setFeatureAccess_(cameraId, feature, access), 0) << cameraId << " " << feature << " " << access;
+}
+
+void SimControl::ClearFaults() { clearFaults_(); }
+
+std::string SimControl::ReadFeature(const std::string& cameraId, const char* feature, const char* selectorEntry) const {
+    char value[kHostTextSize];
+    const int32_t status = readFeature_(cameraId.c_str(), feature, selectorEntry, value, sizeof value);
+    return status == 0 ? std::string(value) : "<" + std::to_string(status) + ">";
 }
 
 AdapterHost::AdapterHost(const std::string& path) : library_(path) {

@@ -85,6 +85,10 @@ public:
     void AddCameraAfterNextCount(const std::string& cameraJson);
     // "RW", "RO", "WO" or "NA" for a camera's own feature, from now on (the SDK must be started).
     void SetFeatureAccess(const char* cameraId, const char* feature, const char* access);
+    void ClearFaults();
+    // What a camera feature holds, read past the journal (with `selectorEntry`: what that entry
+    // of its selector holds); "<status>" when the simulator refuses.
+    std::string ReadFeature(const std::string& cameraId, const char* feature, const char* selectorEntry = nullptr) const;
 
 private:
     platform::ModuleHandle module_ = nullptr;
@@ -95,6 +99,8 @@ private:
     KvxSim_LoadConfiguration_t loadConfiguration_ = nullptr;
     KvxSim_AddCameraAfterNextCount_t addCamera_ = nullptr;
     KvxSim_SetFeatureAccess_t setFeatureAccess_ = nullptr;
+    KvxSim_ClearFaults_t clearFaults_ = nullptr;
+    KvxSim_ReadFeature_t readFeature_ = nullptr;
 };
 
 // The adapter as a host sees it.
