@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adapter/host/common_params.h"
+
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::SimCamera;
@@ -135,6 +137,39 @@ TEST_F(EntryTest, SecondInitializationStartsAFreshLogAndTable) {
     EXPECT_EQ(CountContaining(log, "MODULE INITIALIZATION"), 1u) << "the earlier entries were emptied away";
     EXPECT_EQ(CountContaining(log, "channelID 1"), 0u);
     EXPECT_EQ(host.GetVideoChannel(1, descriptor), 0);
+}
+
+// A channel-0 call while a camera of the previous table is open: that camera is closed and the
+// previous start ended before the new start, so that the SDK gives the camera to the new table.
+TEST_F(EntryTest, SecondInitializationClosesTheOpenCamerasAndEndsThePreviousStart) {
+    SimCamera camera;
+    camera.streams = "plain";
+    sim.LoadConfiguration(ConfigJson({camera}));
+    HostDescriptor descriptor;
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
+    CommonParams params{};
+    params.exposure = 0.001;
+    params.roiwidth = 640;
+    params.roiheight = 480;
+    ASSERT_EQ(descriptor->SetupCommonParams(host.errorText.get(), 0, &params), 0u) << "the camera is open now";
+    sim.ClearJournal();
+
+    HostDescriptor again;
+    ASSERT_EQ(host.GetVideoChannel(0, again), 0);
+    EXPECT_EQ(again->status, 0) << "the camera opens for the new table";
+    const std::vector<std::string> journal = sim.Journal();
+    ExpectInOrder(journal, {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
+                            "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown()", "KvxStartup(null) -> 0",
+                            "KvxCameraOpen(\"DEV_QG0001\", 1) -> 0"});
+    EXPECT_EQ(CountContaining(journal, "KvxShutdown()"), 1u);
+    EXPECT_EQ(CountContaining(journal, "KvxStartup("), 1u) << "starts and shutdowns in balance";
+    ExpectInOrder(Log(), {"MODULE INITIALIZATION",
+                          "GetVideoChannel: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_QG0001])",
+                          "InitializeAdapter: SUCCESS."});
+
+    EXPECT_EQ(again->SetupCommonParams(host.errorText.get(), 0, &params), 0u) << "and is usable";
+    EXPECT_EQ(host.Release(again, 0), 0u);
+    EXPECT_EQ(sim.Journal().back(), "KvxShutdown()");
 }
 
 struct SdkHomeRow {

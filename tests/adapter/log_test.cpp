@@ -1,6 +1,12 @@
 // The trace log: the registry switch, the file's place and form, the entry prefix.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
+#include <sstream>
+#include <thread>
+
+#include "adapter/host/common_params.h"
 
 #include "platform/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"
@@ -124,6 +130,72 @@ TEST_F(LogTest, NothingIsWrittenOnceTheLogIsClosed) {
     HostDescriptor refused;
     EXPECT_EQ(host.GetVideoChannel(1, refused), 1);
     EXPECT_EQ(env.RawLog(), closed);
+}
+
+// Entry lines are written before the API mutex, while another host thread may close the log
+// (the last release) or open it anew (a channel-0 call): each entry must find the stream open or
+// closed, never half-closed, and stay in one piece.
+TEST_F(LogTest, EntriesWhileOtherThreadsCloseAndReopenTheLog) {
+    SimCamera camera;
+    camera.streams = "plain";  // no packet-size negotiation to wait for
+    sim.LoadConfiguration(ConfigJson({camera}));
+    HostDescriptor descriptor;
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
+    const VideoChannelDescriptor slots = *descriptor.get();
+
+    // Every thread comes in at scattered moments, so that the entries written before the API
+    // mutex fall into whatever the thread holding it does, closing or opening the log included.
+    std::atomic<bool> stop{false};
+    std::atomic<int> closes{0}, opens{0};
+    auto scattered = [&](unsigned seed, auto action) {
+        return std::thread([&stop, seed, action]() mutable {
+            unsigned pause = seed;
+            while (!stop) {
+                action();
+                pause = pause * 1103515245u + 12345u;
+                std::this_thread::sleep_for(std::chrono::microseconds(pause % 400));
+            }
+        });
+    };
+    std::vector<std::thread> threads;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        threads.push_back(scattered(seed, [&slots] {
+            char text[kHostTextSize];
+            slots.ReleaseVideoChannel(text, -1);  // an entry line, then a refusal
+        }));
+    threads.push_back(scattered(7, [&] {
+        char text[kHostTextSize];
+        CommonParams params{};
+        params.exposure = 0.001;
+        params.roiwidth = 640;
+        params.roiheight = 480;
+        // Opens the camera while the adapter is up; releasing it, the last one, closes the log.
+        if (slots.SetupCommonParams(text, 0, &params) == 0 && slots.ReleaseVideoChannel(text, 0) == 0) ++closes;
+    }));
+    threads.push_back(scattered(11, [&] {
+        char text[kHostTextSize];
+        HostDescriptor mine;
+        if (host.GetVideoChannel(text, 0, mine.get()) == 0) ++opens;  // opens the log afresh
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    while (std::chrono::steady_clock::now() < deadline && (closes < 1000 || opens < 1000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop = true;
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_GT(closes, 0);
+    EXPECT_GT(opens, 0);
+
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0);
+    // Every line is one entry: a prefix at its start and none further on.
+    const std::regex prefix(R"(\[\d\d:\d\d:\d\d:\d\d\d L\d{5}\] )");
+    std::istringstream raw(env.RawLog());
+    std::string line;
+    while (std::getline(raw, line)) {
+        std::smatch first;
+        const bool starts = std::regex_search(line, first, prefix) && first.position(0) == 0;
+        const bool once = starts && !std::regex_search(line.substr(first.length(0)), prefix);
+        EXPECT_TRUE(once) << "an entry in pieces: " << line;
+    }
 }
 
 }  // namespace

@@ -239,6 +239,10 @@ int32_t AdapterHost::GetVideoChannel(int32_t channelID, VideoChannelDescriptor* 
     return library_.GetVideoChannel(errorText.get(), channelID, descriptor);
 }
 
+int32_t AdapterHost::GetVideoChannel(char* text, int32_t channelID, VideoChannelDescriptor* descriptor) {
+    return library_.GetVideoChannel(text, channelID, descriptor);
+}
+
 uint32_t AdapterHost::Release(HostDescriptor& descriptor, int64_t channelID) {
     errorText.Reset();
     return descriptor->ReleaseVideoChannel(errorText.get(), channelID);

@@ -109,6 +109,8 @@ public:
     explicit AdapterHost(const std::string& path = AdapterLibrary::DefaultPath());
     int32_t GetVideoChannel(int32_t channelID, HostDescriptor& descriptor);
     int32_t GetVideoChannel(int32_t channelID, VideoChannelDescriptor* descriptor);
+    // With a text buffer of the caller's, for calls from threads of their own.
+    int32_t GetVideoChannel(char* text, int32_t channelID, VideoChannelDescriptor* descriptor);
     // Calls the release callback a descriptor carries.
     uint32_t Release(HostDescriptor& descriptor, int64_t channelID);
     void Unload() { library_.Unload(); }
