@@ -11,3 +11,14 @@ std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
 std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
 
 const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
+
+ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index) {
+    return ChannelCall{label,
+                       errorText,
+                       channelID,
+                       index,
+                       g_adapterData->entries[index],
+                       g_adapterData->cameraInfos[index],
+                       *g_kvxApi,
+                       g_transformApi.get()};
+}

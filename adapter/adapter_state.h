@@ -10,6 +10,7 @@
 #include <set>
 
 #include "adapter/camera_table.h"
+#include "channel/channel_call.h"
 #include "sdk/image_transform_api_access.h"
 #include "sdk/korvel_api_access.h"
 
@@ -23,6 +24,10 @@ extern std::mutex g_frameMutex;
 extern std::unique_ptr<CAdapterData> g_adapterData;
 extern std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
 extern std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
+
+// Channel `index` of the camera table, with both bindings, for an operation of channel/. Only
+// while the table and the SDK binding exist and `index` is a valid channel.
+ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index);
 
 // The adapter's version and build tag, shown in the start-up banner.
 constexpr int kAdapterVersionMajor = 2;

@@ -25,16 +25,4 @@ Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
     index = static_cast<uint32_t>(channelID);
     return Admission::kAdmitted;
 }
-
-ChannelCall CallFor(const CallbackSpec& spec, char* errorText, int64_t channelID, uint32_t index) {
-    return ChannelCall{spec.label,
-                       errorText,
-                       channelID,
-                       index,
-                       g_adapterData->entries[index],
-                       g_adapterData->cameraInfos[index],
-                       *g_kvxApi,
-                       g_transformApi.get()};
-}
-
 }  // namespace prologue_detail

@@ -39,9 +39,6 @@ enum class Admission { kAdmitted, kRefused, kNullPointer };
 Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
                 std::initializer_list<HostPointer> pointers, uint32_t& index);
 
-// The admitted channel, handed to the callback's steps.
-ChannelCall CallFor(const CallbackSpec& spec, char* errorText, int64_t channelID, uint32_t index);
-
 inline uint32_t RefusedWithFailure() { return 1; }
 
 }  // namespace prologue_detail
@@ -65,7 +62,7 @@ uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t c
             case prologue_detail::Admission::kAdmitted:
                 break;
         }
-        const ChannelCall call = prologue_detail::CallFor(spec, errorText, channelID, index);
+        const ChannelCall call = TableChannel(spec.label, errorText, channelID, index);
         if (!OpenCameraOnDemand(call, spec.open)) return 1;
         return steps(call);
     });

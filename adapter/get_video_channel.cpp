@@ -35,17 +35,12 @@ void FillCallbackSlots(VideoChannelDescriptor& descriptor) {
     }
 }
 
-ChannelCall CallFor(const char* label, char* errorText, uint32_t k) {
-    return ChannelCall{label,   errorText, k, k, g_adapterData->entries[k], g_adapterData->cameraInfos[k],
-                       *g_kvxApi, g_transformApi.get()};
-}
-
 // Fills the descriptor of a validated channel; true when its camera could be opened and examined.
 bool InitializeVideoChannel(char* errorText, VideoChannelDescriptor& descriptor, int32_t k) {
     AdapterLog(__LINE__, "%s: devnum=%d\n", kOpeningLabel, k);
     descriptor.channelID = k;
     FillCallbackSlots(descriptor);
-    return OpenAndExamineChannel(CallFor(kOpeningLabel, errorText, static_cast<uint32_t>(k)), descriptor);
+    return OpenAndExamineChannel(TableChannel(kOpeningLabel, errorText, k, static_cast<uint32_t>(k)), descriptor);
 }
 
 int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descriptor) {
@@ -79,7 +74,7 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
 
     // Closes whatever the failed opening left open (normally nothing) before the channel is
     // handed out as failed.
-    const ChannelCall call = CallFor(kLabel, errorText, static_cast<uint32_t>(k));
+    const ChannelCall call = TableChannel(kLabel, errorText, k, static_cast<uint32_t>(k));
     CloseCameraHandle(call);
     ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
                   call.info.cameraId);

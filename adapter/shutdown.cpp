@@ -23,11 +23,6 @@ const CallbackSpec kReleaseSpec = {
     "%s: ERROR. Invalid channelID=%lld. Available cameras=%d",
 };
 
-ChannelCall CallFor(const char* label, uint32_t i) {
-    return ChannelCall{label, nullptr, i, i, g_adapterData->entries[i], g_adapterData->cameraInfos[i], *g_kvxApi,
-                       g_transformApi.get()};
-}
-
 bool AnyCameraOpen() {
     for (uint32_t i = 0; i < g_adapterData->count; ++i)
         if (g_adapterData->entries[i].cameraHandle) return true;
@@ -43,7 +38,7 @@ uint32_t Release(const ChannelCall& call) {
 void CloseOpenCameras(const char* label, const CloseMessages& messages) {
     if (!g_adapterData || !g_kvxApi) return;
     for (uint32_t i = 0; i < g_adapterData->count; ++i)
-        if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera(CallFor(label, i), messages);
+        if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera(TableChannel(label, nullptr, i, i), messages);
 }
 
 }  // namespace
