@@ -344,7 +344,7 @@ TEST_F(SetupTest, FourModesWriteTheirTriggersAndLeaveTheirState) {
             SCOPED_TRACE(trigger.first);
             EXPECT_EQ(sim.ReadFeature(id, M, trigger.first), trigger.second->mode);
             EXPECT_EQ(sim.ReadFeature(id, "TriggerActivation", trigger.first), trigger.second->activation);
-            if (hasSource) EXPECT_EQ(sim.ReadFeature(id, T, trigger.first), trigger.second->source);
+            EXPECT_EQ(sim.ReadFeature(id, T, trigger.first), hasSource ? trigger.second->source : "<-3>");
         }
         EXPECT_EQ(sim.ReadFeature(id, S), row.selector);
         EXPECT_EQ(sim.ReadFeature(id, E), row.exposureMode);
@@ -354,10 +354,11 @@ TEST_F(SetupTest, FourModesWriteTheirTriggersAndLeaveTheirState) {
         EXPECT_EQ(CountContaining(log, "SetTriggerSelector: WARNING. TriggerSelector not supported."),
                   hasSource ? 0u : 2u);
         const std::string modeLine = "SetupCommonParams: INFO: Trigger Mode = '";
-        if (row.modeLine)
+        if (row.modeLine) {
             EXPECT_NE(FindLine(log, modeLine + row.modeLine + "'"), -1);
-        else
+        } else {
             EXPECT_EQ(CountContaining(log, modeLine), 0u);
+        }
     }
 }
 
@@ -407,7 +408,9 @@ TEST_F(SetupTest, ExposureIsWrittenOnlyWithoutAutoExposureAndPrefersExposureTime
         const std::vector<std::string> log = CallLog();
         EXPECT_NE(FindLine(log, "SetupCommonParams: bExposureAutoOff=" + std::to_string(row.exposureAutoOff)), -1);
         EXPECT_EQ(CountContaining(log, "set to: "), row.logged ? 1u : 0u);
-        if (row.logged) EXPECT_NE(FindLine(log, row.logged), -1);
+        if (row.logged) {
+            EXPECT_NE(FindLine(log, row.logged), -1);
+        }
     }
 }
 
@@ -494,10 +497,11 @@ TEST_F(SetupTest, RegionOfInterestEdgeCases) {
         EXPECT_EQ(Setup(static_cast<int64_t>(i), Request(0, 0, row.roix, row.roiy, row.roiwidth, row.roiheight),
                         row.faults),
                   row.result);
-        if (row.text)
+        if (row.text) {
             EXPECT_EQ(host.errorText.str(), ForChannel(row.text, i));
-        else
+        } else {
             EXPECT_TRUE(host.errorText.Untouched()) << host.errorText.str();
+        }
         std::vector<std::string> expected;
         for (const std::string& token : row.calls) expected.push_back(RoiCall(Id(i), token));
         EXPECT_EQ(Calls({"OffsetX", "OffsetY", "WidthMax", "Width", "HeightMax", "Height"}), expected);
