@@ -73,7 +73,7 @@ const std::vector<PrologueRow>& Rows() {
          },
          {"imageStatus"}, kClassPointer, kInvalidChannel, 1},
 
-        // Feature access: still answered by the pending callbacks.
+        // Feature access, each wording its invalid channel its own way.
         {"ExecuteCommand",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.ExecuteCommand(t, c, NullIf(n == 0, "AcquisitionStart"));
@@ -83,7 +83,7 @@ const std::vector<PrologueRow>& Rows() {
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.ReadValue(t, c, NullIf(n == 0, "Width"), NullIf(n == 1, Record<char>()));
          },
-         {"feature name", "value"}, kClassPointer, kInvalidChannel, 1},
+         {"feature name", "value"}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available Cameras=%d", 1},
         {"WriteValue",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.WriteValue(t, c, NullIf(n == 0, "Width"), NullIf(n == 1, "640"));
@@ -93,7 +93,7 @@ const std::vector<PrologueRow>& Rows() {
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.GetFeatureName(t, c, 0, NullIf(n == 0, Record<char>()));
          },
-         {"featureName"}, kClassPointer, kInvalidChannel, 1},
+         {"featureName"}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available Cameras=%d.", 1},
         {"GetFeatureType",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.GetFeatureType(t, c, NullIf(n == 0, "Width"), NullIf(n == 1, Record<uint32_t>()));
@@ -103,12 +103,12 @@ const std::vector<PrologueRow>& Rows() {
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.GetValidEnum(t, c, NullIf(n == 0, "PixelFormat"), 0, NullIf(n == 1, Record<char>()));
          },
-         {"feature name", "entry"}, kClassPointer, kInvalidChannel, 1},
+         {"feature name", "entry"}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.", 1},
         {"GetFeatureAttr",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              return d.GetFeatureAttr(t, c, NullIf(n == 0, "Width"), 0, NullIf(n == 1, Record<char>()));
          },
-         {"feature name", "answer"}, kClassPointer, kInvalidChannel, 1},
+         {"feature name", "answer"}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.", 1},
     };
     return rows;
 }
