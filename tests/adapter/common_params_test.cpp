@@ -521,7 +521,8 @@ struct FailureRow {
     int32_t acqContinuous;
     int32_t acqTriggered;
     uint32_t result;
-    const char* text;  // "<ch>" stands for the channel
+    const char* text;                 // "<ch>" stands for the channel
+    const char* unwritten = nullptr;  // a feature the call must not write then
 };
 
 TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands) {
@@ -537,8 +538,10 @@ TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands
          "SetExposureMode: ERROR. KvxFeatureEnumSet ExposureMode failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
         {"SetTriggerSource", TriggerCamera(), {{"KvxFeatureEnumSet", "TriggerSource"}}, 1, 0, 0,
          "SetTriggerSource: ERROR. KvxFeatureEnumSet TriggerSource failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
+        // The source is unknown after a failed read, so it is left as it is.
         {"ResetTriggerSource read", TriggerCamera(), {{"KvxFeatureEnumGet", "TriggerSource"}}, 1, 1, 0,
-         "ResetTriggerSource: ERROR. KvxFeatureEnumGet TriggerSource failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
+         "ResetTriggerSource: ERROR. KvxFeatureEnumGet TriggerSource failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)",
+         "TriggerSource"},
         {"ResetTriggerSource write", TriggerCamera(), {{"KvxFeatureEnumSet", "TriggerSource"}}, 0, 1, 0,
          "ResetTriggerSource: ERROR. KvxFeatureEnumSet TriggerSource failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
         {"AcquisitionMode", TriggerCamera(), {{"KvxFeatureEnumSet", "AcquisitionMode"}}, 0, 0, 0,
@@ -575,6 +578,9 @@ TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands
         EXPECT_EQ(host.errorText.str(), text);
         EXPECT_NE(FindLine(CallLog(), text), -1) << "the text is logged as well";
         EXPECT_EQ(Calls({"OffsetY"}).size(), 2u) << "the setup ran to its end";
+        if (row.unwritten) {
+            EXPECT_EQ(CountContaining(sim.Journal(), "KvxFeatureEnumSet(camera:" + Id(i) + ", \"" + row.unwritten), 0u);
+        }
     }
 }
 
