@@ -9,6 +9,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libopencv-imgproc-dev  # the reference of tests and benchmarks only; the product never links it
+  # Aravis and its simulated GigE Vision camera; the camera's tests run in network namespaces
+  pkgconf iproute2 util-linux
+  libaravis-dev aravis-tools libusb-1.0-0-dev zlib1g-dev
 )
 
 missing=()
