@@ -1,0 +1,497 @@
+// genicam_features.cpp - typed access to GenICam nodes through Aravis.
+#include "aravis/genicam_features.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "aravis/arv_status.h"
+
+namespace kvxarv {
+
+namespace {
+
+// featureFlags: what the node's access mode allows in principle; KvxFeatureAccessQuery tells
+// what it allows now.
+constexpr uint32_t kFlagReadable = 0x1;
+constexpr uint32_t kFlagWritable = 0x2;
+
+// Visibility in GenICam's order of growing expertise: 0 Beginner, 1 Expert, 2 Guru, 3 Invisible.
+uint32_t VisibilityCode(ArvGcVisibility visibility) {
+    switch (visibility) {
+        case ARV_GC_VISIBILITY_EXPERT: return 1;
+        case ARV_GC_VISIBILITY_GURU: return 2;
+        case ARV_GC_VISIBILITY_INVISIBLE: return 3;
+        default: return 0;
+    }
+}
+
+const char* RepresentationName(ArvGcRepresentation representation) {
+    switch (representation) {
+        case ARV_GC_REPRESENTATION_LINEAR: return "Linear";
+        case ARV_GC_REPRESENTATION_LOGARITHMIC: return "Logarithmic";
+        case ARV_GC_REPRESENTATION_BOOLEAN: return "Boolean";
+        case ARV_GC_REPRESENTATION_PURE_NUMBER: return "PureNumber";
+        case ARV_GC_REPRESENTATION_HEX_NUMBER: return "HexNumber";
+        case ARV_GC_REPRESENTATION_IPV4_ADDRESS: return "IPV4Address";
+        case ARV_GC_REPRESENTATION_MAC_ADDRESS: return "MACAddress";
+        default: return "";
+    }
+}
+
+bool CanRead(ArvGcAccessMode mode) { return mode == ARV_GC_ACCESS_MODE_RO || mode == ARV_GC_ACCESS_MODE_RW; }
+bool CanWrite(ArvGcAccessMode mode) { return mode == ARV_GC_ACCESS_MODE_WO || mode == ARV_GC_ACCESS_MODE_RW; }
+
+}  // namespace
+
+uint32_t TypeCodeOf(ArvGcNode* node) {
+    // Order matters: an enumeration is also an integer and a string, a string register a register.
+    if (ARV_IS_GC_CATEGORY(node)) return KvxFeatureDataNone;
+    if (ARV_IS_GC_COMMAND(node)) return KvxFeatureDataCommand;
+    if (ARV_IS_GC_BOOLEAN(node)) return KvxFeatureDataBool;
+    if (ARV_IS_GC_ENUMERATION(node)) return KvxFeatureDataEnum;
+    if (ARV_IS_GC_FLOAT(node)) return KvxFeatureDataFloat;
+    if (ARV_IS_GC_INTEGER(node)) return KvxFeatureDataInt;
+    if (ARV_IS_GC_STRING(node)) return KvxFeatureDataString;
+    if (ARV_IS_GC_REGISTER(node)) return KvxFeatureDataRaw;
+    return KvxFeatureDataUnknown;
+}
+
+GenicamFeatures::GenicamFeatures(ArvGc* genicam, TextPool& texts) : genicam_(genicam), texts_(texts) {
+    std::set<ArvGcNode*> walked;
+    Collect("Root", "", walked);
+}
+
+void GenicamFeatures::Collect(const char* categoryName, const std::string& path, std::set<ArvGcNode*>& walked) {
+    ArvGcNode* category = arv_gc_get_node(genicam_, categoryName);
+    // A category listed twice, or inside itself, is walked once.
+    if (category == nullptr || !ARV_IS_GC_CATEGORY(category) || !walked.insert(category).second) return;
+    const char* categoryText = texts_.Intern(path.empty() ? "/" : path);
+    for (const GSList* item = arv_gc_category_get_features(ARV_GC_CATEGORY(category)); item; item = item->next) {
+        const char* name = static_cast<const char*>(item->data);
+        ArvGcNode* node = arv_gc_get_node(genicam_, name);
+        if (node == nullptr || !ARV_IS_GC_FEATURE_NODE(node)) continue;
+        if (ARV_IS_GC_CATEGORY(node)) {
+            Collect(name, path + "/" + name, walked);
+        } else if (walked.insert(node).second) {
+            listed_.push_back({ARV_GC_FEATURE_NODE(node), categoryText});
+        }
+    }
+}
+
+ArvGcFeatureNode* GenicamFeatures::Node(const char* name) {
+    ArvGcNode* node = arv_gc_get_node(genicam_, name);
+    return node != nullptr && ARV_IS_GC_FEATURE_NODE(node) ? ARV_GC_FEATURE_NODE(node) : nullptr;
+}
+
+KvxError_t GenicamFeatures::Allows(ArvGcFeatureNode* node, Use use) {
+    ArvError error;
+    const bool implemented = arv_gc_feature_node_is_implemented(node, error.out());
+    if (error.failed()) return error.status();
+    const bool available = implemented && arv_gc_feature_node_is_available(node, error.out());
+    if (error.failed()) return error.status();
+    if (!available) return KvxErrorInvalidAccess;
+    const ArvGcAccessMode mode = arv_gc_feature_node_get_actual_access_mode(node);
+    if (use == Use::Read && !CanRead(mode)) return KvxErrorInvalidAccess;
+    if (use == Use::Write) {
+        if (!CanWrite(mode)) return KvxErrorInvalidAccess;
+        const bool locked = arv_gc_feature_node_is_locked(node, error.out());
+        if (error.failed()) return error.status();
+        if (locked) return KvxErrorInvalidAccess;
+    }
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::Resolve(const char* name, uint32_t type, Use use, ArvGcFeatureNode** node) {
+    *node = Node(name);
+    if (*node == nullptr) return KvxErrorNotFound;
+    if (TypeCodeOf(ARV_GC_NODE(*node)) != type) return KvxErrorWrongType;
+    return Allows(*node, use);
+}
+
+const char* GenicamFeatures::CategoryOf(ArvGcFeatureNode* node) {
+    for (const Listed& l : listed_)
+        if (l.node == node) return l.category;
+    return texts_.Intern("");
+}
+
+KvxFeatureInfo GenicamFeatures::Describe(ArvGcFeatureNode* node, const char* category) {
+    KvxFeatureInfo info = {};
+    const uint32_t type = TypeCodeOf(ARV_GC_NODE(node));
+    info.name = texts_.Intern(arv_gc_feature_node_get_name(node));
+    info.category = category;
+    info.displayName = texts_.Intern(arv_gc_feature_node_get_display_name(node));
+    info.tooltip = texts_.Intern(arv_gc_feature_node_get_tooltip(node));
+    info.description = texts_.Intern(arv_gc_feature_node_get_description(node));
+    info.sfncNamespace =
+        texts_.Intern(arv_gc_feature_node_get_name_space(node) == ARV_GC_NAME_SPACE_CUSTOM ? "Custom" : "Standard");
+    const char* unit = nullptr;
+    ArvGcRepresentation representation = ARV_GC_REPRESENTATION_UNDEFINED;
+    if (type == KvxFeatureDataInt) {
+        unit = arv_gc_integer_get_unit(ARV_GC_INTEGER(node));
+        representation = arv_gc_integer_get_representation(ARV_GC_INTEGER(node));
+    } else if (type == KvxFeatureDataFloat) {
+        unit = arv_gc_float_get_unit(ARV_GC_FLOAT(node));
+        representation = arv_gc_float_get_representation(ARV_GC_FLOAT(node));
+    }
+    info.unit = texts_.Intern(unit);
+    info.representation = texts_.Intern(RepresentationName(representation));
+    info.featureDataType = type;
+    const ArvGcAccessMode mode = arv_gc_feature_node_get_actual_access_mode(node);
+    info.featureFlags = (CanRead(mode) ? kFlagReadable : 0) | (CanWrite(mode) ? kFlagWritable : 0);
+    info.visibility = VisibilityCode(arv_gc_feature_node_get_visibility(node));
+    info.hasSelectedFeatures = ARV_IS_GC_SELECTOR(node) && arv_gc_selector_is_selector(ARV_GC_SELECTOR(node));
+    return info;
+}
+
+KvxError_t GenicamFeatures::List(std::vector<KvxFeatureInfo>* features) {
+    features->clear();
+    for (const Listed& l : listed_) features->push_back(Describe(l.node, l.category));
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::Info(const char* name, KvxFeatureInfo* info) {
+    ArvGcFeatureNode* node = Node(name);
+    if (node == nullptr) return KvxErrorNotFound;
+    *info = Describe(node, CategoryOf(node));
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::Selected(const char* name, std::vector<KvxFeatureInfo>* features) {
+    ArvGcFeatureNode* node = Node(name);
+    if (node == nullptr) return KvxErrorNotFound;
+    if (!ARV_IS_GC_SELECTOR(node) || !arv_gc_selector_is_selector(ARV_GC_SELECTOR(node))) return KvxErrorWrongType;
+    features->clear();
+    for (const GSList* item = arv_gc_selector_get_selected_features(ARV_GC_SELECTOR(node)); item; item = item->next) {
+        ArvGcFeatureNode* selected = ARV_GC_FEATURE_NODE(item->data);
+        features->push_back(Describe(selected, CategoryOf(selected)));
+    }
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::Access(const char* name, bool* readable, bool* writable) {
+    ArvGcFeatureNode* node = Node(name);
+    if (node == nullptr) return KvxErrorNotFound;
+    const KvxError_t read = Allows(node, Use::Read);
+    const KvxError_t write = Allows(node, Use::Write);
+    // A node whose state cannot be evaluated (the device gone) reports that instead.
+    for (KvxError_t status : {read, write})
+        if (status != KvxErrorSuccess && status != KvxErrorInvalidAccess) return status;
+    *readable = read == KvxErrorSuccess;
+    *writable = write == KvxErrorSuccess;
+    return KvxErrorSuccess;
+}
+
+// --- Integer and Float ----------------------------------------------------------------------------
+
+KvxError_t GenicamFeatures::IntGet(const char* name, int64_t* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const int64_t read = arv_gc_integer_get_value(ARV_GC_INTEGER(node), error.out());
+    if (error.failed()) return error.status();
+    *value = read;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::IntSet(const char* name, int64_t value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvGcInteger* integer = ARV_GC_INTEGER(node);
+    ArvError error;
+    const int64_t min = arv_gc_integer_get_min(integer, error.out());
+    const int64_t max = error.failed() ? 0 : arv_gc_integer_get_max(integer, error.out());
+    const int64_t inc = error.failed() ? 1 : arv_gc_integer_get_inc(integer, error.out());
+    if (error.failed()) return error.status();
+    if (value < min || value > max) return KvxErrorInvalidValue;
+    if (inc > 1 && (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % static_cast<uint64_t>(inc) != 0)
+        return KvxErrorInvalidValue;
+    arv_gc_integer_set_value(integer, value, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::IntRange(const char* name, int64_t* min, int64_t* max) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const int64_t low = arv_gc_integer_get_min(ARV_GC_INTEGER(node), error.out());
+    if (error.failed()) return error.status();
+    const int64_t high = arv_gc_integer_get_max(ARV_GC_INTEGER(node), error.out());
+    if (error.failed()) return error.status();
+    *min = low;
+    *max = high;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::IntIncrement(const char* name, int64_t* increment) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const int64_t inc = arv_gc_integer_get_inc(ARV_GC_INTEGER(node), error.out());
+    if (error.failed()) return error.status();
+    *increment = inc;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::FloatGet(const char* name, double* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const double read = arv_gc_float_get_value(ARV_GC_FLOAT(node), error.out());
+    if (error.failed()) return error.status();
+    *value = read;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::FloatSet(const char* name, double value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    double min = 0.0, max = 0.0;
+    status = FloatRange(name, &min, &max);
+    if (status != KvxErrorSuccess) return status;
+    if (std::isnan(value) || value < min || value > max) return KvxErrorInvalidValue;
+    ArvError error;
+    arv_gc_float_set_value(ARV_GC_FLOAT(node), value, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::FloatRange(const char* name, double* min, double* max) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const double low = arv_gc_float_get_min(ARV_GC_FLOAT(node), error.out());
+    if (error.failed()) return error.status();
+    const double high = arv_gc_float_get_max(ARV_GC_FLOAT(node), error.out());
+    if (error.failed()) return error.status();
+    *min = low;
+    *max = high;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::FloatIncrement(const char* name, bool* has, double* increment) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const double inc = arv_gc_float_get_inc(ARV_GC_FLOAT(node), error.out());
+    if (error.failed()) return error.status();
+    // Aravis answers G_MINDOUBLE for a node without an increment.
+    *has = inc > G_MINDOUBLE;
+    *increment = *has ? inc : 0.0;
+    return KvxErrorSuccess;
+}
+
+// --- Enumeration ----------------------------------------------------------------------------------
+
+ArvGcFeatureNode* GenicamFeatures::Entry(ArvGcFeatureNode* enumeration, const char* entryName) {
+    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(enumeration)); item;
+         item = item->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+        const char* name = arv_gc_feature_node_get_name(entry);
+        if (name != nullptr && std::strcmp(name, entryName) == 0) return entry;
+    }
+    return nullptr;
+}
+
+KvxError_t GenicamFeatures::EnumGet(const char* name, const char** entry) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), error.out());
+    if (error.failed()) return error.status();
+    if (value == nullptr) return KvxErrorInvalidValue;  // the camera's value matches no entry
+    *entry = texts_.Intern(value);
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::EnumSet(const char* name, const char* entryName) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    bool available = false;
+    status = EnumIsAvailable(name, entryName, &available);
+    if (status != KvxErrorSuccess) return status;
+    if (!available) return KvxErrorInvalidValue;
+    ArvError error;
+    arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(node), entryName, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::EnumEntries(const char* name, std::vector<const char*>* entries) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    entries->clear();
+    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(node)); item; item = item->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+        ArvError error;
+        const bool available = arv_gc_feature_node_is_implemented(entry, error.out()) &&
+                               arv_gc_feature_node_is_available(entry, error.out());
+        if (error.failed()) return error.status();
+        if (available) entries->push_back(texts_.Intern(arv_gc_feature_node_get_name(entry)));
+    }
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::EnumIsAvailable(const char* name, const char* entryName, bool* available) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvGcFeatureNode* entry = Entry(node, entryName);
+    if (entry == nullptr) return KvxErrorInvalidValue;
+    ArvError error;
+    const bool result = arv_gc_feature_node_is_implemented(entry, error.out()) &&
+                        arv_gc_feature_node_is_available(entry, error.out());
+    if (error.failed()) return error.status();
+    *available = result;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::EnumAsInt(const char* name, const char* entryName, int64_t* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvGcFeatureNode* entry = Entry(node, entryName);
+    if (entry == nullptr) return KvxErrorInvalidValue;
+    ArvError error;
+    const int64_t result = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
+    if (error.failed()) return error.status();
+    *value = result;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::EnumAsString(const char* name, int64_t value, const char** entryName) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(node)); item; item = item->next) {
+        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+        ArvError error;
+        const int64_t entryValue = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
+        if (error.failed()) return error.status();
+        if (entryValue == value) {
+            *entryName = texts_.Intern(arv_gc_feature_node_get_name(entry));
+            return KvxErrorSuccess;
+        }
+    }
+    return KvxErrorInvalidValue;
+}
+
+// --- String, Boolean, Command, Register -----------------------------------------------------------
+
+KvxError_t GenicamFeatures::StringGet(const char* name, std::string* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const char* read = arv_gc_string_get_value(ARV_GC_STRING(node), error.out());
+    if (error.failed()) return error.status();
+    value->assign(read ? read : "");
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::StringSet(const char* name, const char* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(node), error.out());
+    if (error.failed()) return error.status();
+    if (static_cast<int64_t>(std::strlen(value)) > maxLength) return KvxErrorInvalidValue;
+    arv_gc_string_set_value(ARV_GC_STRING(node), value, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::StringMaxLength(const char* name, uint32_t* length) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(node), error.out());
+    if (error.failed()) return error.status();
+    *length = maxLength < 0 ? 0 : maxLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(maxLength);
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::BoolGet(const char* name, bool* value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataBool, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const bool read = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(node), error.out());
+    if (error.failed()) return error.status();
+    *value = read;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::BoolSet(const char* name, bool value) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataBool, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(node), value, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::CommandRun(const char* name) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    arv_gc_command_execute(ARV_GC_COMMAND(node), error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::CommandIsDone(const char* name, bool* done) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    // Aravis runs a command by writing its register and tells nothing of its completion.
+    *done = true;
+    return KvxErrorSuccess;
+}
+
+KvxError_t GenicamFeatures::RawGet(const char* name, std::vector<char>* bytes) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Read, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const uint64_t length = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
+    if (error.failed()) return error.status();
+    bytes->assign(length, '\0');
+    arv_gc_register_get(ARV_GC_REGISTER(node), bytes->data(), length, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::RawSet(const char* name, const char* bytes, uint32_t length) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Write, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const uint64_t registerLength = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
+    if (error.failed()) return error.status();
+    if (length != registerLength) return KvxErrorInvalidValue;
+    arv_gc_register_set(ARV_GC_REGISTER(node), bytes, length, error.out());
+    return error.status();
+}
+
+KvxError_t GenicamFeatures::RawLength(const char* name, uint32_t* length) {
+    ArvGcFeatureNode* node;
+    KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Query, &node);
+    if (status != KvxErrorSuccess) return status;
+    ArvError error;
+    const uint64_t registerLength = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
+    if (error.failed()) return error.status();
+    *length = registerLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(registerLength);
+    return KvxErrorSuccess;
+}
+
+}  // namespace kvxarv
