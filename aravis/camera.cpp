@@ -53,6 +53,8 @@ KvxError_t Camera::Open(uint32_t accessMode) {
         return KvxErrorInvalidAccess;
     }
     camera_ = camera;
+    lost_ = false;
+    g_signal_connect(arv_camera_get_device(camera), "control-lost", G_CALLBACK(OnControlLost), this);
     genicam_ = std::make_unique<GenicamFeatures>(arv_device_get_genicam(arv_camera_get_device(camera)), texts_);
     BuildStreamFeatures();
     return KvxErrorSuccess;
@@ -69,10 +71,13 @@ KvxError_t Camera::Close() {
     genicam_.reset();
     streamFeatures_.reset();
     chunkActive_ = false;
+    g_signal_handlers_disconnect_by_data(arv_camera_get_device(camera_), this);
     g_object_unref(camera_);
     camera_ = nullptr;
     return KvxErrorSuccess;
 }
+
+void Camera::OnControlLost(ArvDevice*, gpointer camera) { static_cast<Camera*>(camera)->lost_ = true; }
 
 FeatureSet* Camera::FeaturesLocked(KvxHandle_t handle) {
     if (camera_ == nullptr) return nullptr;
@@ -139,6 +144,7 @@ void Camera::BuildStreamFeatures() {
 KvxError_t Camera::PayloadSize(uint32_t* size) {
     std::lock_guard<std::mutex> lock(control_);
     if (camera_ == nullptr) return KvxErrorBadHandle;
+    if (lost_) return KvxErrorIO;
     ArvError error;
     const guint payload = arv_camera_get_payload(camera_, error.out());
     if (error.failed()) return error.status();
@@ -149,6 +155,7 @@ KvxError_t Camera::PayloadSize(uint32_t* size) {
 KvxError_t Camera::MemoryRead(uint64_t address, uint32_t size, char* data) {
     std::lock_guard<std::mutex> lock(control_);
     if (camera_ == nullptr) return KvxErrorBadHandle;
+    if (lost_) return KvxErrorIO;
     ArvError error;
     arv_device_read_memory(arv_camera_get_device(camera_), address, size, data, error.out());
     return error.status();
@@ -157,6 +164,7 @@ KvxError_t Camera::MemoryRead(uint64_t address, uint32_t size, char* data) {
 KvxError_t Camera::MemoryWrite(uint64_t address, uint32_t size, const char* data) {
     std::lock_guard<std::mutex> lock(control_);
     if (camera_ == nullptr) return KvxErrorBadHandle;
+    if (lost_) return KvxErrorIO;
     ArvError error;
     arv_device_write_memory(arv_camera_get_device(camera_), address, size, const_cast<char*>(data), error.out());
     return error.status();
@@ -171,6 +179,7 @@ void Camera::LockTransportParameters(bool locked) {
 KvxError_t Camera::CaptureStart() {
     std::lock_guard<std::mutex> lock(control_);
     if (camera_ == nullptr) return KvxErrorBadHandle;
+    if (lost_) return KvxErrorIO;
     LockTransportParameters(true);
     const KvxError_t status = capture_.Start(camera_);
     if (status != KvxErrorSuccess && status != KvxErrorAlready) LockTransportParameters(false);
@@ -182,7 +191,7 @@ KvxError_t Camera::CaptureEnd() {
     const KvxError_t status = capture_.End();
     if (status != KvxErrorSuccess) return status;
     std::lock_guard<std::mutex> lock(control_);
-    LockTransportParameters(false);
+    if (!lost_) LockTransportParameters(false);
     return KvxErrorSuccess;
 }
 

@@ -4,6 +4,7 @@
 
 #include <arv.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,12 +42,14 @@ public:
     bool IsOpen();
 
     // Runs fn(FeatureSet&) on the node map, the stream's table or, inside a chunk callback, the
-    // node map reading that frame's chunks; KvxErrorBadHandle when the camera is closed.
+    // node map reading that frame's chunks; KvxErrorBadHandle when the camera is closed,
+    // KvxErrorIO at once when Aravis lost the camera.
     template <typename Fn>
     KvxError_t WithFeatures(KvxHandle_t handle, Fn&& fn) {
         std::lock_guard<std::mutex> lock(control_);
         FeatureSet* set = FeaturesLocked(handle);
-        return set ? fn(*set) : KvxErrorBadHandle;
+        if (set == nullptr) return KvxErrorBadHandle;
+        return lost_ ? KvxErrorIO : fn(*set);
     }
 
     KvxError_t PayloadSize(uint32_t* size);
@@ -59,6 +62,7 @@ public:
     KvxError_t ChunkAccess(const KvxFrame_t* frame, KvxChunkAccessCallback callback, void* context);
 
 private:
+    static void OnControlLost(ArvDevice* device, gpointer camera);
     FeatureSet* FeaturesLocked(KvxHandle_t handle);
     void BuildStreamFeatures();
     void LockTransportParameters(bool locked);
@@ -80,6 +84,9 @@ private:
     std::unique_ptr<GenicamFeatures> genicam_;
     std::unique_ptr<FixedFeatures> streamFeatures_;
     bool chunkActive_ = false;
+    // Set by Aravis's heartbeat when the camera stopped answering: from then on every call that
+    // would talk to it fails at once instead of waiting out the protocol's retries.
+    std::atomic<bool> lost_{false};
     Capture capture_;
 };
 

@@ -1,0 +1,51 @@
+// fake_camera_support.h - what the tests against Aravis's simulated GigE Vision camera share: the
+// check that they run where no broadcast can leave the machine, frames grabbed straight through
+// Aravis's own API, and the camera's test pattern.
+#pragma once
+
+#include <arv.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fakecam {
+
+// The camera as Aravis's device list names it, and what its record says.
+constexpr const char* kCameraId = "Aravis-Fake-GV01";
+constexpr const char* kModel = "Fake";
+constexpr const char* kSerial = "GV01";
+// At this exposure and gain the test pattern's brightness scale is exactly 1.
+constexpr double kUnitScaleExposureUs = 10000.0;
+
+// Ends the process unless its network namespace holds nothing but loopback (with_fake_camera.sh
+// makes such a namespace): discovery must never broadcast anywhere else.
+void RequireLoopbackOnlyNamespace();
+
+// The fake camera's process, from KVXARV_FAKE_CAMERA_PID; 0 when not known.
+int CameraProcess();
+
+struct Frame {
+    uint64_t frameId = 0;
+    uint32_t width = 0, height = 0, pixelFormat = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Opens the camera through Aravis itself (it must not be open elsewhere), sets the size, unit
+// brightness and free run, and grabs `count` complete frames.
+std::vector<Frame> GrabThroughAravis(int count, int width, int height);
+
+// Sets features of the closed camera through Aravis itself, as another host would.
+void SetThroughAravis(int width, int height, double exposureUs);
+// Reads the exposure bounds through Aravis itself.
+void ExposureBoundsThroughAravis(double* min, double* max);
+
+// The fake camera's Mono8 test pattern at unit scale: a diagonal ramp that moves with the frame ID.
+inline uint8_t PatternPixel(uint32_t x, uint32_t y, uint64_t frameId) {
+    return static_cast<uint8_t>((x + y + frameId) % 255);
+}
+
+// The first pixel that differs from the pattern, as "x,y: got g, expected e"; "" when none does.
+std::string PatternMismatch(const uint8_t* pixels, uint32_t width, uint32_t height, uint64_t frameId);
+
+}  // namespace fakecam
