@@ -39,7 +39,7 @@ constexpr CodeMapping kGenicamErrors[] = {
     {ARV_GC_ERROR_PROPERTY_NOT_DEFINED, KvxErrorXml},
     {ARV_GC_ERROR_PVALUE_NOT_DEFINED, KvxErrorXml},
     {ARV_GC_ERROR_INVALID_PVALUE, KvxErrorXml},
-    {ARV_GC_ERROR_EMPTY_ENUMERATION, KvxErrorXml},
+    {ARV_GC_ERROR_EMPTY_ENUMERATION, KvxErrorNotAvailable},
     {ARV_GC_ERROR_OUT_OF_RANGE, KvxErrorInvalidValue},
     {ARV_GC_ERROR_NO_DEVICE_SET, KvxErrorNotAvailable},
     {ARV_GC_ERROR_NO_EVENT_IMPLEMENTATION, KvxErrorNotImplemented},

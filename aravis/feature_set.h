@@ -38,7 +38,7 @@ public:
     virtual KvxError_t FloatIncrement(const char* name, bool* has, double* increment) { return Missing(name); }
     virtual KvxError_t EnumGet(const char* name, const char** entry) { return Missing(name); }
     virtual KvxError_t EnumSet(const char* name, const char* entry) { return Missing(name); }
-    // The names of the entries available now, in the node's order.
+    // The names of the entries, available now or not, in the node's order.
     virtual KvxError_t EnumEntries(const char* name, std::vector<const char*>* entries) { return Missing(name); }
     virtual KvxError_t EnumIsAvailable(const char* name, const char* entry, bool* available) { return Missing(name); }
     virtual KvxError_t EnumAsInt(const char* name, const char* entry, int64_t* value) { return Missing(name); }

@@ -39,6 +39,14 @@ const char* RepresentationName(ArvGcRepresentation representation) {
     }
 }
 
+// The entries of an enumeration in the node map's order (Aravis keeps them the other way round).
+std::vector<ArvGcFeatureNode*> EntriesOf(ArvGcFeatureNode* enumeration) {
+    std::vector<ArvGcFeatureNode*> entries;
+    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(enumeration)); item; item = item->next)
+        entries.push_back(ARV_GC_FEATURE_NODE(item->data));
+    return std::vector<ArvGcFeatureNode*>(entries.rbegin(), entries.rend());
+}
+
 bool CanRead(ArvGcAccessMode mode) { return mode == ARV_GC_ACCESS_MODE_RO || mode == ARV_GC_ACCESS_MODE_RW; }
 bool CanWrite(ArvGcAccessMode mode) { return mode == ARV_GC_ACCESS_MODE_WO || mode == ARV_GC_ACCESS_MODE_RW; }
 
@@ -291,9 +299,7 @@ KvxError_t GenicamFeatures::FloatIncrement(const char* name, bool* has, double* 
 // --- Enumeration ----------------------------------------------------------------------------------
 
 ArvGcFeatureNode* GenicamFeatures::Entry(ArvGcFeatureNode* enumeration, const char* entryName) {
-    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(enumeration)); item;
-         item = item->next) {
-        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+    for (ArvGcFeatureNode* entry : EntriesOf(enumeration)) {
         const char* name = arv_gc_feature_node_get_name(entry);
         if (name != nullptr && std::strcmp(name, entryName) == 0) return entry;
     }
@@ -330,13 +336,13 @@ KvxError_t GenicamFeatures::EnumEntries(const char* name, std::vector<const char
     KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
     if (status != KvxErrorSuccess) return status;
     entries->clear();
-    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(node)); item; item = item->next) {
-        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+    for (ArvGcFeatureNode* entry : EntriesOf(node)) {
+        // Entries unavailable now are listed too (KvxFeatureEnumIsAvailable tells); an entry the
+        // device does not implement is not one of its entries at all.
         ArvError error;
-        const bool available = arv_gc_feature_node_is_implemented(entry, error.out()) &&
-                               arv_gc_feature_node_is_available(entry, error.out());
+        const bool implemented = arv_gc_feature_node_is_implemented(entry, error.out());
         if (error.failed()) return error.status();
-        if (available) entries->push_back(texts_.Intern(arv_gc_feature_node_get_name(entry)));
+        if (implemented) entries->push_back(texts_.Intern(arv_gc_feature_node_get_name(entry)));
     }
     return KvxErrorSuccess;
 }
@@ -372,8 +378,7 @@ KvxError_t GenicamFeatures::EnumAsString(const char* name, int64_t value, const 
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
     if (status != KvxErrorSuccess) return status;
-    for (const GSList* item = arv_gc_enumeration_get_entries(ARV_GC_ENUMERATION(node)); item; item = item->next) {
-        ArvGcFeatureNode* entry = ARV_GC_FEATURE_NODE(item->data);
+    for (ArvGcFeatureNode* entry : EntriesOf(node)) {
         ArvError error;
         const int64_t entryValue = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
         if (error.failed()) return error.status();

@@ -248,6 +248,7 @@ TEST_F(AravisSdk, TypedValuesReadBackAndAreCheckedAgainstTheirNodes) {
 }
 
 TEST_F(AravisSdk, EnumerationEntriesWithTheirValuesAndAvailability) {
+    const std::vector<std::string> aravisOrder = fakecam::EntriesThroughAravis("PixelFormat");
     Open();
     uint32_t count = 0;
     ASSERT_EQ(sdk->KvxFeatureEnumRangeQuery(camera, "PixelFormat", nullptr, 0u, &count), KvxErrorSuccess);
@@ -258,6 +259,7 @@ TEST_F(AravisSdk, EnumerationEntriesWithTheirValuesAndAvailability) {
     EXPECT_EQ(filled, 1u);
     ASSERT_EQ(sdk->KvxFeatureEnumRangeQuery(camera, "PixelFormat", names.data(), count, &filled), KvxErrorSuccess);
     EXPECT_EQ(filled, count);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), aravisOrder);
     bool hasMono8 = false;
     for (const char* name : names) {
         KvxBool_t available = 0;

@@ -101,6 +101,18 @@ void SetThroughAravis(int width, int height, double exposureUs) {
     Check(error, "setting the camera through Aravis");
 }
 
+std::vector<std::string> EntriesThroughAravis(const char* feature) {
+    ArvCamera* camera = OpenThroughAravis();
+    GError* error = nullptr;
+    guint count = 0;
+    const char** names = arv_camera_dup_available_enumerations_as_strings(camera, feature, &count, &error);
+    std::vector<std::string> entries(names, names + (names ? count : 0));
+    g_free(names);
+    g_object_unref(camera);
+    Check(error, feature);
+    return entries;
+}
+
 void ExposureBoundsThroughAravis(double* min, double* max) {
     ArvCamera* camera = OpenThroughAravis();
     GError* error = nullptr;

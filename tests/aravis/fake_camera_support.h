@@ -37,6 +37,8 @@ std::vector<Frame> GrabThroughAravis(int count, int width, int height);
 
 // Sets features of the closed camera through Aravis itself, as another host would.
 void SetThroughAravis(int width, int height, double exposureUs);
+// The entries of an enumeration as Aravis itself lists them, in its order.
+std::vector<std::string> EntriesThroughAravis(const char* feature);
 // Reads the exposure bounds through Aravis itself.
 void ExposureBoundsThroughAravis(double* min, double* max);
 

@@ -1,0 +1,161 @@
+// aravis_adapter_test.cpp - the adapter on the Aravis SDK home, against Aravis's simulated GigE
+// Vision camera, through the host's door. Runs only inside with_fake_camera.sh; the camera is
+// prepared and checked through Aravis itself, as a second host would see it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adapter/host/feature_types.h"
+#include "platform/platform.h"
+#include "tests/aravis/fake_camera_support.h"
+#include "tests/harness/host_harness.h"
+
+namespace {
+
+using harness::FindLine;
+using harness::HostDescriptor;
+using harness::HostText;
+
+// KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
+struct AravisHome {
+    AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
+};
+
+class AravisAdapter : public ::testing::Test {
+protected:
+    std::vector<std::string> Log() const { return env.LogMessages(); }
+    uint32_t Read(const char* name, HostText& value) {
+        host.errorText.Reset();
+        return descriptor->ReadValue(host.errorText.get(), 0, name, value.get());
+    }
+    uint32_t Write(const char* name, const char* value) {
+        host.errorText.Reset();
+        return descriptor->WriteValue(host.errorText.get(), 0, name, value);
+    }
+    // The host's view of every listed feature: name to host type code.
+    std::map<std::string, uint32_t> ListedFeatures() {
+        std::map<std::string, uint32_t> listed;
+        for (int32_t index = 0; index < 10000; ++index) {
+            HostText name;
+            if (descriptor->GetFeatureName(host.errorText.get(), 0, index, name.get()) != 0) break;
+            uint32_t type = 0;
+            EXPECT_EQ(descriptor->GetFeatureType(host.errorText.get(), 0, name.str().c_str(), &type), 0u) << name.str();
+            listed[name.str()] = type;
+        }
+        return listed;
+    }
+
+    harness::TestEnvironment env;
+    AravisHome home;
+    harness::AdapterHost host;
+    HostDescriptor descriptor;
+};
+
+TEST_F(AravisAdapter, HandsOutTheCameraWithWhatTheCameraSays) {
+    // Another host leaves the camera at values of its own choice; the channel must show them.
+    fakecam::SetThroughAravis(640, 480, 2500.0);
+    double exposureMin = 0.0, exposureMax = 0.0;
+    fakecam::ExposureBoundsThroughAravis(&exposureMin, &exposureMax);
+
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    EXPECT_EQ(descriptor->status, 0) << host.errorText.str();
+    EXPECT_STREQ(descriptor->displayName, "Korvex/Other: Fake");
+    EXPECT_STREQ(descriptor->serialNumber, fakecam::kSerial);
+    EXPECT_EQ(descriptor->width, 640);
+    EXPECT_EQ(descriptor->height, 480);
+    EXPECT_DOUBLE_EQ(descriptor->exposureTime, 0.0025);
+    EXPECT_DOUBLE_EQ(descriptor->exposureTimeMin, exposureMin);
+    HostDescriptor beyond;
+    EXPECT_EQ(host.GetVideoChannel(1, beyond), 1) << "one camera in the namespace";
+
+    const std::vector<std::string> log = Log();
+    EXPECT_NE(FindLine(log, "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (Fake [Aravis-Fake-GV01])"),
+              -1);
+    EXPECT_NE(FindLine(log, "for channelID 0 (Fake [Aravis-Fake-GV01])"), -1);
+    EXPECT_NE(FindLine(log, "bExposureTimeAvail=0, bExposureTimeAbsAvail=1, bTriggerSourceAvail=1, "
+                            "bTriggerActivationAvail=1, bExposureModeAvail=0, bTriggerModeAvail=1"),
+              -1);
+    const int negotiated = FindLine(log, "GigEAdjustPacketSize: GVSPAdjustPacketSize set to ");
+    ASSERT_NE(negotiated, -1);
+    EXPECT_GE(std::atoll(log[negotiated].substr(log[negotiated].rfind(' ') + 1).c_str()), 576);
+    EXPECT_NE(FindLine(log, "InitializeVideoChannel: Camera CLOSED successfully. channelID 0"), -1);
+
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+}
+
+TEST_F(AravisAdapter, FeaturesAreListedReadWrittenAndReachTheCamera) {
+    const std::vector<std::string> pixelFormats = fakecam::EntriesThroughAravis("PixelFormat");
+    ASSERT_GE(pixelFormats.size(), 2u);
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    const std::map<std::string, uint32_t> listed = ListedFeatures();
+    const std::map<std::string, uint32_t> expected = {
+        {"Width", kHostFeatureInt},          {"PixelFormat", kHostFeatureEnum},
+        {"ExposureTimeAbs", kHostFeatureFloat}, {"AcquisitionStart", kHostFeatureCommand},
+        {"DeviceVendorName", kHostFeatureString},
+    };
+    for (const auto& [name, type] : expected) {
+        ASSERT_EQ(listed.count(name), 1u) << name;
+        EXPECT_EQ(listed.at(name), type) << name;
+    }
+
+    struct Row {
+        const char* feature;
+        const char* written;
+        const char* readBack;
+    };
+    const Row rows[] = {
+        {"Width", "800", "800"},
+        {"Height", "600", "600"},
+        {"ExposureTimeAbs", "5000", "5000.000000"},
+        {"TriggerMode", "On", "On"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Write(row.feature, row.written), 0u) << row.feature << ": " << host.errorText.str();
+        HostText value;
+        EXPECT_EQ(Read(row.feature, value), 0u) << row.feature << ": " << host.errorText.str();
+        EXPECT_EQ(value.str(), row.readBack) << row.feature;
+    }
+    HostText vendor;
+    EXPECT_EQ(Read("DeviceVendorName", vendor), 0u);
+    EXPECT_EQ(vendor.str(), "Aravis");
+    std::vector<std::string> entries;
+    for (int32_t index = 0; index < 100; ++index) {
+        HostText entry;
+        if (descriptor->GetValidEnum(host.errorText.get(), 0, "PixelFormat", index, entry.get()) != 0) break;
+        entries.push_back(entry.str());
+    }
+    EXPECT_EQ(entries, pixelFormats) << "the entries Aravis itself lists, in its order";
+    EXPECT_EQ(Write("TriggerMode", "Off"), 0u);
+    EXPECT_EQ(descriptor->ExecuteCommand(host.errorText.get(), 0, "AcquisitionStop"), 0u) << host.errorText.str();
+
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+    host.Unload();
+    // Released for good: Aravis opens the camera itself and finds the adapter's values there.
+    const std::vector<fakecam::Frame> frames = fakecam::GrabThroughAravis(1, 800, 600);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].width, 800u);
+    EXPECT_EQ(frames[0].height, 600u);
+}
+
+// Waits for the frame path (StartAcquisition, GetImage) in the adapter. Then, against this
+// camera: SetupCommonParams in FREERUN and in MANUAL (software trigger) mode, StartAcquisition,
+// GetImageStatus until a frame waits, GetImageAttributes (width, height, Mono8), GetImage into a
+// host buffer whose pixels must form the fake camera's diagonal ramp (pixel (x, y) is
+// (p00 + x + y) % 255 for the frame's own p00), StopAcquisition, ReleaseVideoChannel, unload.
+TEST_F(AravisAdapter, DISABLED_GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {}
+
+// Waits for the frame path too: the camera process killed while the channel streams (the
+// adapter's texts and results, no hang, the channel released), and a second adapter process
+// asking for the camera while the first holds it.
+TEST_F(AravisAdapter, DISABLED_CameraKilledWhileTheChannelStreams) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fakecam::RequireLoopbackOnlyNamespace();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
