@@ -535,7 +535,7 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
     EXPECT_TRUE(frames.problems.empty());
     EXPECT_TRUE(frames.mismatches.empty()) << frames.mismatches.front();
     ASSERT_GE(frames.records.size(), 8u);
-    uint64_t lastId = 0, lastTimestamp = 0;
+    uint64_t lastId = frames.records.front().frameID - 1, lastTimestamp = 0;
     for (const KvxFrame_t& f : frames.records) {
         SCOPED_TRACE(f.frameID);
         EXPECT_EQ(f.receiveStatus, 0);
@@ -549,7 +549,8 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
                                 : f.buffer == pool.buffers[1].data() ? &pool.records[1]
                                 : f.buffer == pool.buffers[2].data() ? &pool.records[2]
                                                                      : &pool.records[3]);
-        EXPECT_GT(f.frameID, lastId);
+        const uint64_t step = fakecam::FrameIdStep(lastId, f.frameID);
+        EXPECT_TRUE(step >= 1 && step < 100) << "after frame " << lastId;
         EXPECT_GT(f.timestamp, lastTimestamp);
         lastId = f.frameID;
         lastTimestamp = f.timestamp;
