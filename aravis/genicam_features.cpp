@@ -190,106 +190,127 @@ KvxError_t GenicamFeatures::Access(const char* name, bool* readable, bool* writa
     return KvxErrorSuccess;
 }
 
+// --- The shapes of every typed call ----------------------------------------------------------------
+
+namespace {
+
+ArvGcInteger* AsInteger(ArvGcFeatureNode* node) { return ARV_GC_INTEGER(node); }
+ArvGcFloat* AsFloat(ArvGcFeatureNode* node) { return ARV_GC_FLOAT(node); }
+ArvGcString* AsString(ArvGcFeatureNode* node) { return ARV_GC_STRING(node); }
+ArvGcRegister* AsRegister(ArvGcFeatureNode* node) { return ARV_GC_REGISTER(node); }
+
+template <typename T>
+struct Bounds {
+    T min, max;
+};
+
+// read(node, GError**) gives a value; *out changes only on success.
+template <typename Value, typename Read>
+KvxError_t ReadNode(ArvGcFeatureNode* node, Value* out, Read&& read) {
+    ArvError error;
+    const Value value = read(node, error.out());
+    if (error.failed()) return error.status();
+    *out = value;
+    return KvxErrorSuccess;
+}
+
+// act(node, GError**) writes or reads into a buffer of the caller's; the status is its error's.
+template <typename Act>
+KvxError_t Apply(ArvGcFeatureNode* node, Act&& act) {
+    ArvError error;
+    act(node, error.out());
+    return error.status();
+}
+
+Bounds<int64_t> IntBounds(ArvGcFeatureNode* node, GError** e) {
+    const int64_t low = arv_gc_integer_get_min(AsInteger(node), e);
+    return {low, *e ? 0 : arv_gc_integer_get_max(AsInteger(node), e)};
+}
+int64_t IntIncrementOf(ArvGcFeatureNode* node, GError** e) { return arv_gc_integer_get_inc(AsInteger(node), e); }
+Bounds<double> FloatBounds(ArvGcFeatureNode* node, GError** e) {
+    const double low = arv_gc_float_get_min(AsFloat(node), e);
+    return {low, *e ? 0.0 : arv_gc_float_get_max(AsFloat(node), e)};
+}
+int64_t MaxLengthOf(ArvGcFeatureNode* node, GError** e) { return arv_gc_string_get_max_length(AsString(node), e); }
+uint64_t LengthOf(ArvGcFeatureNode* node, GError** e) { return arv_gc_register_get_length(AsRegister(node), e); }
+
+bool EntryAvailable(ArvGcFeatureNode* entry, GError** e) {
+    const bool implemented = arv_gc_feature_node_is_implemented(entry, e);
+    return implemented && !*e && arv_gc_feature_node_is_available(entry, e);
+}
+
+uint32_t Clamp32(int64_t value) {
+    return value < 0 ? 0 : value > int64_t{UINT32_MAX} ? UINT32_MAX : static_cast<uint32_t>(value);
+}
+
+}  // namespace
+
+template <typename Value, typename Read>
+KvxError_t GenicamFeatures::Fetch(const char* name, uint32_t type, Use use, Value* out, Read&& read) {
+    ArvGcFeatureNode* node;
+    const KvxError_t status = Resolve(name, type, use, &node);
+    return status != KvxErrorSuccess ? status : ReadNode(node, out, read);
+}
+
 // --- Integer and Float ----------------------------------------------------------------------------
 
 KvxError_t GenicamFeatures::IntGet(const char* name, int64_t* value) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Read, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const int64_t read = arv_gc_integer_get_value(ARV_GC_INTEGER(node), error.out());
-    if (error.failed()) return error.status();
-    *value = read;
-    return KvxErrorSuccess;
+    return Fetch(name, KvxFeatureDataInt, Use::Read, value,
+                 [](ArvGcFeatureNode* node, GError** e) { return arv_gc_integer_get_value(AsInteger(node), e); });
 }
 
 KvxError_t GenicamFeatures::IntSet(const char* name, int64_t value) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Write, &node);
+    Bounds<int64_t> bounds = {};
+    int64_t inc = 1;
+    if (status == KvxErrorSuccess) status = ReadNode(node, &bounds, IntBounds);
+    if (status == KvxErrorSuccess) status = ReadNode(node, &inc, IntIncrementOf);
     if (status != KvxErrorSuccess) return status;
-    ArvGcInteger* integer = ARV_GC_INTEGER(node);
-    ArvError error;
-    const int64_t min = arv_gc_integer_get_min(integer, error.out());
-    const int64_t max = error.failed() ? 0 : arv_gc_integer_get_max(integer, error.out());
-    const int64_t inc = error.failed() ? 1 : arv_gc_integer_get_inc(integer, error.out());
-    if (error.failed()) return error.status();
-    if (value < min || value > max) return KvxErrorInvalidValue;
-    if (inc > 1 && (static_cast<uint64_t>(value) - static_cast<uint64_t>(min)) % static_cast<uint64_t>(inc) != 0)
+    if (value < bounds.min || value > bounds.max) return KvxErrorInvalidValue;
+    if (inc > 1 && (static_cast<uint64_t>(value) - static_cast<uint64_t>(bounds.min)) % static_cast<uint64_t>(inc) != 0)
         return KvxErrorInvalidValue;
-    arv_gc_integer_set_value(integer, value, error.out());
-    return error.status();
+    return Apply(node, [value](ArvGcFeatureNode* n, GError** e) { arv_gc_integer_set_value(AsInteger(n), value, e); });
 }
 
 KvxError_t GenicamFeatures::IntRange(const char* name, int64_t* min, int64_t* max) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const int64_t low = arv_gc_integer_get_min(ARV_GC_INTEGER(node), error.out());
-    if (error.failed()) return error.status();
-    const int64_t high = arv_gc_integer_get_max(ARV_GC_INTEGER(node), error.out());
-    if (error.failed()) return error.status();
-    *min = low;
-    *max = high;
-    return KvxErrorSuccess;
+    Bounds<int64_t> bounds = {};
+    const KvxError_t status = Fetch(name, KvxFeatureDataInt, Use::Query, &bounds, IntBounds);
+    if (status == KvxErrorSuccess) *min = bounds.min, *max = bounds.max;
+    return status;
 }
 
 KvxError_t GenicamFeatures::IntIncrement(const char* name, int64_t* increment) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataInt, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const int64_t inc = arv_gc_integer_get_inc(ARV_GC_INTEGER(node), error.out());
-    if (error.failed()) return error.status();
-    *increment = inc;
-    return KvxErrorSuccess;
+    return Fetch(name, KvxFeatureDataInt, Use::Query, increment, IntIncrementOf);
 }
 
 KvxError_t GenicamFeatures::FloatGet(const char* name, double* value) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Read, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const double read = arv_gc_float_get_value(ARV_GC_FLOAT(node), error.out());
-    if (error.failed()) return error.status();
-    *value = read;
-    return KvxErrorSuccess;
+    return Fetch(name, KvxFeatureDataFloat, Use::Read, value,
+                 [](ArvGcFeatureNode* node, GError** e) { return arv_gc_float_get_value(AsFloat(node), e); });
 }
 
 KvxError_t GenicamFeatures::FloatSet(const char* name, double value) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Write, &node);
+    Bounds<double> bounds = {};
+    if (status == KvxErrorSuccess) status = ReadNode(node, &bounds, FloatBounds);
     if (status != KvxErrorSuccess) return status;
-    double min = 0.0, max = 0.0;
-    status = FloatRange(name, &min, &max);
-    if (status != KvxErrorSuccess) return status;
-    if (std::isnan(value) || value < min || value > max) return KvxErrorInvalidValue;
-    ArvError error;
-    arv_gc_float_set_value(ARV_GC_FLOAT(node), value, error.out());
-    return error.status();
+    if (std::isnan(value) || value < bounds.min || value > bounds.max) return KvxErrorInvalidValue;
+    return Apply(node, [value](ArvGcFeatureNode* n, GError** e) { arv_gc_float_set_value(AsFloat(n), value, e); });
 }
 
 KvxError_t GenicamFeatures::FloatRange(const char* name, double* min, double* max) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const double low = arv_gc_float_get_min(ARV_GC_FLOAT(node), error.out());
-    if (error.failed()) return error.status();
-    const double high = arv_gc_float_get_max(ARV_GC_FLOAT(node), error.out());
-    if (error.failed()) return error.status();
-    *min = low;
-    *max = high;
-    return KvxErrorSuccess;
+    Bounds<double> bounds = {};
+    const KvxError_t status = Fetch(name, KvxFeatureDataFloat, Use::Query, &bounds, FloatBounds);
+    if (status == KvxErrorSuccess) *min = bounds.min, *max = bounds.max;
+    return status;
 }
 
 KvxError_t GenicamFeatures::FloatIncrement(const char* name, bool* has, double* increment) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataFloat, Use::Query, &node);
+    double inc = 0.0;
+    const KvxError_t status = Fetch(name, KvxFeatureDataFloat, Use::Query, &inc,
+                                    [](ArvGcFeatureNode* node, GError** e) { return arv_gc_float_get_inc(AsFloat(node), e); });
     if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const double inc = arv_gc_float_get_inc(ARV_GC_FLOAT(node), error.out());
-    if (error.failed()) return error.status();
     // Aravis answers G_MINDOUBLE for a node without an increment.
     *has = inc > G_MINDOUBLE;
     *increment = *has ? inc : 0.0;
@@ -307,12 +328,11 @@ ArvGcFeatureNode* GenicamFeatures::Entry(ArvGcFeatureNode* enumeration, const ch
 }
 
 KvxError_t GenicamFeatures::EnumGet(const char* name, const char** entry) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Read, &node);
+    const char* value = nullptr;
+    const KvxError_t status = Fetch(name, KvxFeatureDataEnum, Use::Read, &value, [](ArvGcFeatureNode* node, GError** e) {
+        return arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), e);
+    });
     if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const char* value = arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), error.out());
-    if (error.failed()) return error.status();
     if (value == nullptr) return KvxErrorInvalidValue;  // the camera's value matches no entry
     *entry = texts_.Intern(value);
     return KvxErrorSuccess;
@@ -322,13 +342,14 @@ KvxError_t GenicamFeatures::EnumSet(const char* name, const char* entryName) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Write, &node);
     if (status != KvxErrorSuccess) return status;
+    ArvGcFeatureNode* entry = Entry(node, entryName);
     bool available = false;
-    status = EnumIsAvailable(name, entryName, &available);
+    if (entry != nullptr) status = ReadNode(entry, &available, EntryAvailable);
     if (status != KvxErrorSuccess) return status;
     if (!available) return KvxErrorInvalidValue;
-    ArvError error;
-    arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(node), entryName, error.out());
-    return error.status();
+    return Apply(node, [entryName](ArvGcFeatureNode* n, GError** e) {
+        arv_gc_enumeration_set_string_value(ARV_GC_ENUMERATION(n), entryName, e);
+    });
 }
 
 KvxError_t GenicamFeatures::EnumEntries(const char* name, std::vector<const char*>* entries) {
@@ -349,29 +370,20 @@ KvxError_t GenicamFeatures::EnumEntries(const char* name, std::vector<const char
 
 KvxError_t GenicamFeatures::EnumIsAvailable(const char* name, const char* entryName, bool* available) {
     ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    const KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
     if (status != KvxErrorSuccess) return status;
     ArvGcFeatureNode* entry = Entry(node, entryName);
-    if (entry == nullptr) return KvxErrorInvalidValue;
-    ArvError error;
-    const bool result = arv_gc_feature_node_is_implemented(entry, error.out()) &&
-                        arv_gc_feature_node_is_available(entry, error.out());
-    if (error.failed()) return error.status();
-    *available = result;
-    return KvxErrorSuccess;
+    return entry == nullptr ? KvxErrorInvalidValue : ReadNode(entry, available, EntryAvailable);
 }
 
 KvxError_t GenicamFeatures::EnumAsInt(const char* name, const char* entryName, int64_t* value) {
     ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
+    const KvxError_t status = Resolve(name, KvxFeatureDataEnum, Use::Query, &node);
     if (status != KvxErrorSuccess) return status;
     ArvGcFeatureNode* entry = Entry(node, entryName);
-    if (entry == nullptr) return KvxErrorInvalidValue;
-    ArvError error;
-    const int64_t result = arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(entry), error.out());
-    if (error.failed()) return error.status();
-    *value = result;
-    return KvxErrorSuccess;
+    return entry == nullptr ? KvxErrorInvalidValue : ReadNode(entry, value, [](ArvGcFeatureNode* n, GError** e) {
+        return arv_gc_enum_entry_get_value(ARV_GC_ENUM_ENTRY(n), e);
+    });
 }
 
 KvxError_t GenicamFeatures::EnumAsString(const char* name, int64_t value, const char** entryName) {
@@ -393,110 +405,87 @@ KvxError_t GenicamFeatures::EnumAsString(const char* name, int64_t value, const 
 // --- String, Boolean, Command, Register -----------------------------------------------------------
 
 KvxError_t GenicamFeatures::StringGet(const char* name, std::string* value) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Read, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const char* read = arv_gc_string_get_value(ARV_GC_STRING(node), error.out());
-    if (error.failed()) return error.status();
-    value->assign(read ? read : "");
-    return KvxErrorSuccess;
+    const char* read = nullptr;
+    const KvxError_t status = Fetch(name, KvxFeatureDataString, Use::Read, &read,
+                                    [](ArvGcFeatureNode* node, GError** e) { return arv_gc_string_get_value(AsString(node), e); });
+    if (status == KvxErrorSuccess) value->assign(read ? read : "");
+    return status;
 }
 
 KvxError_t GenicamFeatures::StringSet(const char* name, const char* value) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Write, &node);
+    int64_t maxLength = 0;
+    if (status == KvxErrorSuccess) status = ReadNode(node, &maxLength, MaxLengthOf);
     if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(node), error.out());
-    if (error.failed()) return error.status();
     if (static_cast<int64_t>(std::strlen(value)) > maxLength) return KvxErrorInvalidValue;
-    arv_gc_string_set_value(ARV_GC_STRING(node), value, error.out());
-    return error.status();
+    return Apply(node, [value](ArvGcFeatureNode* n, GError** e) { arv_gc_string_set_value(AsString(n), value, e); });
 }
 
 KvxError_t GenicamFeatures::StringMaxLength(const char* name, uint32_t* length) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataString, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const int64_t maxLength = arv_gc_string_get_max_length(ARV_GC_STRING(node), error.out());
-    if (error.failed()) return error.status();
-    *length = maxLength < 0 ? 0 : maxLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(maxLength);
-    return KvxErrorSuccess;
+    int64_t maxLength = 0;
+    const KvxError_t status = Fetch(name, KvxFeatureDataString, Use::Query, &maxLength, MaxLengthOf);
+    if (status == KvxErrorSuccess) *length = Clamp32(maxLength);
+    return status;
 }
 
 KvxError_t GenicamFeatures::BoolGet(const char* name, bool* value) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataBool, Use::Read, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const bool read = arv_gc_boolean_get_value(ARV_GC_BOOLEAN(node), error.out());
-    if (error.failed()) return error.status();
-    *value = read;
-    return KvxErrorSuccess;
+    return Fetch(name, KvxFeatureDataBool, Use::Read, value, [](ArvGcFeatureNode* node, GError** e) -> bool {
+        return arv_gc_boolean_get_value(ARV_GC_BOOLEAN(node), e);
+    });
 }
 
 KvxError_t GenicamFeatures::BoolSet(const char* name, bool value) {
     ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataBool, Use::Write, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    arv_gc_boolean_set_value(ARV_GC_BOOLEAN(node), value, error.out());
-    return error.status();
+    const KvxError_t status = Resolve(name, KvxFeatureDataBool, Use::Write, &node);
+    return status != KvxErrorSuccess ? status : Apply(node, [value](ArvGcFeatureNode* n, GError** e) {
+        arv_gc_boolean_set_value(ARV_GC_BOOLEAN(n), value, e);
+    });
 }
 
 KvxError_t GenicamFeatures::CommandRun(const char* name) {
     ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Write, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    arv_gc_command_execute(ARV_GC_COMMAND(node), error.out());
-    return error.status();
+    const KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Write, &node);
+    return status != KvxErrorSuccess ? status : Apply(node, [](ArvGcFeatureNode* n, GError** e) {
+        arv_gc_command_execute(ARV_GC_COMMAND(n), e);
+    });
 }
 
 KvxError_t GenicamFeatures::CommandIsDone(const char* name, bool* done) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
     // Aravis runs a command by writing its register and tells nothing of its completion.
-    *done = true;
-    return KvxErrorSuccess;
+    if (status == KvxErrorSuccess) *done = true;
+    return status;
 }
 
 KvxError_t GenicamFeatures::RawGet(const char* name, std::vector<char>* bytes) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Read, &node);
+    uint64_t length = 0;
+    if (status == KvxErrorSuccess) status = ReadNode(node, &length, LengthOf);
     if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const uint64_t length = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
-    if (error.failed()) return error.status();
-    bytes->assign(length, '\0');
-    arv_gc_register_get(ARV_GC_REGISTER(node), bytes->data(), length, error.out());
-    return error.status();
+    std::vector<char> read(length, '\0');
+    status = Apply(node, [&](ArvGcFeatureNode* n, GError** e) { arv_gc_register_get(AsRegister(n), read.data(), length, e); });
+    if (status == KvxErrorSuccess) bytes->swap(read);
+    return status;
 }
 
 KvxError_t GenicamFeatures::RawSet(const char* name, const char* bytes, uint32_t length) {
     ArvGcFeatureNode* node;
     KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Write, &node);
+    uint64_t registerLength = 0;
+    if (status == KvxErrorSuccess) status = ReadNode(node, &registerLength, LengthOf);
     if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const uint64_t registerLength = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
-    if (error.failed()) return error.status();
     if (length != registerLength) return KvxErrorInvalidValue;
-    arv_gc_register_set(ARV_GC_REGISTER(node), bytes, length, error.out());
-    return error.status();
+    return Apply(node, [&](ArvGcFeatureNode* n, GError** e) { arv_gc_register_set(AsRegister(n), bytes, length, e); });
 }
 
 KvxError_t GenicamFeatures::RawLength(const char* name, uint32_t* length) {
-    ArvGcFeatureNode* node;
-    KvxError_t status = Resolve(name, KvxFeatureDataRaw, Use::Query, &node);
-    if (status != KvxErrorSuccess) return status;
-    ArvError error;
-    const uint64_t registerLength = arv_gc_register_get_length(ARV_GC_REGISTER(node), error.out());
-    if (error.failed()) return error.status();
-    *length = registerLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(registerLength);
-    return KvxErrorSuccess;
+    uint64_t registerLength = 0;
+    const KvxError_t status = Fetch(name, KvxFeatureDataRaw, Use::Query, &registerLength, LengthOf);
+    if (status == KvxErrorSuccess) *length = registerLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(registerLength);
+    return status;
 }
 
 }  // namespace kvxarv

@@ -61,6 +61,8 @@ private:
     // The node when it exists, has `type` and allows `use` now; else the status saying why not.
     KvxError_t Resolve(const char* name, uint32_t type, Use use, ArvGcFeatureNode** node);
     KvxError_t Allows(ArvGcFeatureNode* node, Use use);
+    template <typename Value, typename Read>
+    KvxError_t Fetch(const char* name, uint32_t type, Use use, Value* out, Read&& read);
     KvxFeatureInfo Describe(ArvGcFeatureNode* node, const char* category);
     const char* CategoryOf(ArvGcFeatureNode* node);
     ArvGcFeatureNode* Entry(ArvGcFeatureNode* enumeration, const char* entryName);

@@ -72,6 +72,14 @@ Camera* Sdk::FindLocked(const char* cameraId) {
     return nullptr;
 }
 
+// A camera not seen yet may have come since the last listing.
+Camera* Sdk::FindOrDiscoverLocked(const char* cameraId) {
+    Camera* camera = FindLocked(cameraId);
+    if (camera != nullptr) return camera;
+    DiscoverLocked();
+    return FindLocked(cameraId);
+}
+
 void Sdk::DiscoverLocked() {
     arv_update_device_list();
     present_.clear();
@@ -116,11 +124,7 @@ KvxError_t Sdk::ListCameras(KvxCameraInfo* list, uint32_t length, uint32_t* foun
 
 KvxError_t Sdk::CameraInfo(const char* cameraId, KvxCameraInfo* info) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Camera* camera = FindLocked(cameraId);
-    if (camera == nullptr) {
-        DiscoverLocked();
-        camera = FindLocked(cameraId);
-    }
+    Camera* camera = FindOrDiscoverLocked(cameraId);
     if (camera == nullptr) return KvxErrorNotFound;
     camera->FillInfo(info);
     return KvxErrorSuccess;
@@ -134,11 +138,7 @@ KvxError_t Sdk::CameraInfo(Camera& camera, KvxCameraInfo* info) {
 
 KvxError_t Sdk::Open(const char* cameraId, uint32_t accessMode, KvxHandle_t* handle) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Camera* camera = FindLocked(cameraId);
-    if (camera == nullptr) {
-        DiscoverLocked();
-        camera = FindLocked(cameraId);
-    }
+    Camera* camera = FindOrDiscoverLocked(cameraId);
     if (camera == nullptr) return KvxErrorNotFound;
     const KvxError_t status = camera->Open(accessMode);
     if (status == KvxErrorSuccess) *handle = camera->Handle();

@@ -65,6 +65,7 @@ private:
     Sdk() = default;
     void DiscoverLocked();
     Camera* FindLocked(const char* cameraId);
+    Camera* FindOrDiscoverLocked(const char* cameraId);
     TransportLayer* LayerLocked(const std::string& protocol);
 
     std::atomic<int> starts_{0};

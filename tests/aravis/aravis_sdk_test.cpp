@@ -494,6 +494,18 @@ protected:
         for (KvxFrame_t& record : pool.records)
             ASSERT_EQ(sdk->KvxCaptureFrameQueue(camera, &record, callback), KvxErrorSuccess);
     }
+    // Opens for frames, announces `count` frames of the payload size, queues them with a
+    // callback that queues each again, and starts the camera.
+    std::unique_ptr<FramePool> StartFlowing(size_t count, int width, int height) {
+        OpenForFrames(width, height);
+        uint32_t payload = 0;
+        EXPECT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
+        auto pool = std::make_unique<FramePool>(count, payload);
+        frames.requeueWith = sdk.get();
+        AnnounceAndQueue(*pool, OnFrame);
+        EXPECT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+        return pool;
+    }
     void Stop() {
         EXPECT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
         EXPECT_EQ(sdk->KvxCaptureEnd(camera), KvxErrorSuccess);
@@ -517,13 +529,9 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
             << "Aravis's own grab does not show the pattern the test expects";
     }
 
-    OpenForFrames(kWidth, kHeight);
-    uint32_t payload = 0;
-    ASSERT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
-    FramePool pool(4, payload);
-    frames.requeueWith = sdk.get();
-    AnnounceAndQueue(pool, OnFrame);
-    ASSERT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    const std::unique_ptr<FramePool> flowing = StartFlowing(4, kWidth, kHeight);
+    const FramePool& pool = *flowing;
+    const uint32_t payload = pool.records[0].bufferSize;
     EXPECT_TRUE(WaitFor([] { return ReceivedCount() >= 8; }, std::chrono::seconds(10)));
     frames.requeueWith = nullptr;
     Stop();
@@ -545,10 +553,11 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
         EXPECT_EQ(f.offsetX, 0u);
         EXPECT_EQ(f.imageSize, payload);
         EXPECT_EQ(f.imageData, f.buffer) << "Aravis filled the caller's own buffer";
-        EXPECT_EQ(f.context[0], f.buffer == pool.buffers[0].data()   ? &pool.records[0]
-                                : f.buffer == pool.buffers[1].data() ? &pool.records[1]
-                                : f.buffer == pool.buffers[2].data() ? &pool.records[2]
-                                                                     : &pool.records[3]);
+        // The record delivered is the one the buffer belongs to, its context untouched.
+        size_t owner = 0;
+        while (owner < pool.buffers.size() && pool.buffers[owner].data() != f.buffer) ++owner;
+        ASSERT_LT(owner, pool.buffers.size());
+        EXPECT_EQ(f.context[0], &pool.records[owner]);
         const uint64_t step = fakecam::FrameIdStep(lastId, f.frameID);
         EXPECT_TRUE(step >= 1 && step < 100) << "after frame " << lastId;
         EXPECT_GT(f.timestamp, lastTimestamp);
@@ -626,13 +635,7 @@ TEST_F(AravisFrames, FlushRevokeAndEndWhileFramesFlow) {
 TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
     const int cameraProcess = fakecam::CameraProcess();
     ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
-    OpenForFrames(128, 64);
-    uint32_t payload = 0;
-    ASSERT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
-    FramePool pool(4, payload);
-    frames.requeueWith = sdk.get();
-    AnnounceAndQueue(pool, OnFrame);
-    ASSERT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    const std::unique_ptr<FramePool> pool = StartFlowing(4, 128, 64);
     ASSERT_TRUE(WaitFor([] { return ReceivedCount() >= 2; }, std::chrono::seconds(10)));
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
@@ -653,8 +656,8 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
     frames.requeueWith = nullptr;
     const size_t atLoss = ReceivedCount();
     EXPECT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorIO);
-    uint32_t payload2 = 0;
-    EXPECT_EQ(sdk->KvxPayloadSizeGet(camera, &payload2), KvxErrorIO);
+    uint32_t payload = 0;
+    EXPECT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorIO);
     EXPECT_EQ(sdk->KvxCaptureEnd(camera), KvxErrorSuccess);
     EXPECT_EQ(sdk->KvxCaptureQueueFlush(camera), KvxErrorSuccess);
     EXPECT_EQ(sdk->KvxFrameRevokeAll(camera), KvxErrorSuccess);
