@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/host/common_params.h"
 #include "adapter/host/feature_types.h"
 #include "platform/platform.h"
 #include "tests/aravis/fake_camera_support.h"
@@ -138,6 +139,31 @@ TEST_F(AravisAdapter, FeaturesAreListedReadWrittenAndReachTheCamera) {
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].width, 800u);
     EXPECT_EQ(frames[0].height, 600u);
+}
+
+TEST_F(AravisAdapter, CommonParamsBringTheCameraIntoSoftwareTriggerMode) {
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    CommonParams params = {};
+    params.exposure = 0.002;
+    params.acqContinuous = 0;  // one image per request, triggered by software
+    params.acqTriggered = 0;
+    params.acqTriggerLowToHigh = 1;
+    params.roix = 16;
+    params.roiy = 8;
+    params.roiwidth = 320;
+    params.roiheight = 240;
+    host.errorText.Reset();
+    ASSERT_EQ(descriptor->SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+    EXPECT_NE(FindLine(Log(), "SetupCommonParams: INFO: Trigger Mode = 'MANUAL'"), -1);
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+
+    // What the camera holds now, as Aravis reads it: the selector stays on the trigger written last.
+    const std::vector<std::string> values = fakecam::ValuesThroughAravis(
+        {"TriggerSelector", "TriggerMode", "TriggerSource", "TriggerActivation", "AcquisitionMode", "ExposureTimeAbs",
+         "Width", "Height", "OffsetX", "OffsetY"});
+    const std::vector<std::string> expected = {"FrameStart", "On",  "Software", "RisingEdge", "Continuous",
+                                               "2000",       "320", "240",      "16",         "8"};
+    EXPECT_EQ(values, expected);
 }
 
 // Waits for the frame path (StartAcquisition, GetImage) in the adapter. Then, against this

@@ -113,6 +113,22 @@ std::vector<std::string> EntriesThroughAravis(const char* feature) {
     return entries;
 }
 
+std::vector<std::string> ValuesThroughAravis(const std::vector<std::string>& features) {
+    ArvCamera* camera = OpenThroughAravis();
+    ArvGc* genicam = arv_device_get_genicam(arv_camera_get_device(camera));
+    std::vector<std::string> values;
+    GError* error = nullptr;
+    for (const std::string& feature : features) {
+        ArvGcNode* node = arv_gc_get_node(genicam, feature.c_str());
+        const char* value =
+            node ? arv_gc_feature_node_get_value_as_string(ARV_GC_FEATURE_NODE(node), &error) : nullptr;
+        values.push_back(error == nullptr && value != nullptr ? value : "<unreadable>");
+        g_clear_error(&error);
+    }
+    g_object_unref(camera);
+    return values;
+}
+
 void ExposureBoundsThroughAravis(double* min, double* max) {
     ArvCamera* camera = OpenThroughAravis();
     GError* error = nullptr;

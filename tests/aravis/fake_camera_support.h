@@ -39,6 +39,8 @@ std::vector<Frame> GrabThroughAravis(int count, int width, int height);
 void SetThroughAravis(int width, int height, double exposureUs);
 // The entries of an enumeration as Aravis itself lists them, in its order.
 std::vector<std::string> EntriesThroughAravis(const char* feature);
+// Features of the closed camera as Aravis itself reads them, as text, in the order given.
+std::vector<std::string> ValuesThroughAravis(const std::vector<std::string>& features);
 // Reads the exposure bounds through Aravis itself.
 void ExposureBoundsThroughAravis(double* min, double* max);
 
