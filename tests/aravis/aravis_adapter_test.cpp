@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -173,15 +176,59 @@ TEST_F(AravisAdapter, CommonParamsBringTheCameraIntoSoftwareTriggerMode) {
 // (p00 + x + y) % 255 for the frame's own p00), StopAcquisition, ReleaseVideoChannel, unload.
 TEST_F(AravisAdapter, DISABLED_GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {}
 
+// The second host: a process of its own that asks for channel 0 while the first holds the camera,
+// and writes what it got into `resultFile`: the result, the descriptor's status, the text.
+int RunSecondHost(const char* documents, const char* resultFile) {
+    platform::SetEnvironment("VELMIRA_COMMON_DOCUMENTS", documents);
+    harness::AdapterHost second;
+    HostDescriptor descriptor;
+    const int32_t result = second.GetVideoChannel(0, descriptor);
+    std::ofstream(resultFile) << result << " " << descriptor->status << "\n" << second.errorText.str() << "\n";
+    return 0;
+}
+
+TEST_F(AravisAdapter, ASecondHostIsRefusedTheCameraTheFirstHolds) {
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    HostText width;
+    ASSERT_EQ(Read("Width", width), 0u) << "the read opens the camera and keeps it open";
+
+    const std::string documents = harness::JoinPath(env.TempDir(), "second-documents");
+    const std::string resultFile = harness::JoinPath(env.TempDir(), "second-result.txt");
+    ASSERT_EQ(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), KVXARV_ADAPTER_TESTS_FILE),
+                                   "--second-host " + documents + " " + resultFile, 60000),
+              0);
+    std::ifstream in(resultFile);
+    int result = -1, status = -1;
+    std::string text;
+    in >> result >> status;
+    std::getline(in >> std::ws, text);
+    EXPECT_EQ(result, 0) << "the channel exists";
+    EXPECT_EQ(status, 1) << "but cannot be opened";
+    EXPECT_EQ(text, "GetVideoChannel: Unable to open cameraID 0 (Fake [Aravis-Fake-GV01]).");
+    std::ifstream secondLog(harness::JoinPath(documents, "Quellin Imaging/AdapterKorvex/VelmiraAdapterKorvex.log"));
+    std::stringstream secondLines;
+    secondLines << secondLog.rdbuf();
+    EXPECT_NE(secondLines.str().find("InitializeVideoChannel: ERROR. Error while opening camera. ChannelID=0. "
+                                     "Reason=KvxErrorInvalidAccess (-6)"),
+              std::string::npos)
+        << secondLines.str();
+
+    // The first host still controls the camera.
+    EXPECT_EQ(Write("Width", "400"), 0u) << host.errorText.str();
+    EXPECT_EQ(Read("Width", width), 0u);
+    EXPECT_EQ(width.str(), "400");
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+}
+
 // Waits for the frame path too: the camera process killed while the channel streams (the
-// adapter's texts and results, no hang, the channel released), and a second adapter process
-// asking for the camera while the first holds it.
+// adapter's texts and results, no hang, the channel released).
 TEST_F(AravisAdapter, DISABLED_CameraKilledWhileTheChannelStreams) {}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
+    if (argc == 4 && std::strcmp(argv[1], "--second-host") == 0) return RunSecondHost(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
