@@ -4,7 +4,7 @@
 // One translation unit keeps the creation order (and so the reverse destruction order) fixed.
 std::set<KvxHandle_t> StartedCameras;
 std::mutex g_apiMutex;
-std::mutex g_frameMutex;
+FrameMutex g_frameMutex;
 
 std::unique_ptr<CAdapterData> g_adapterData;
 std::unique_ptr<CKorvelAPIAccess> g_kvxApi;

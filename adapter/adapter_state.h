@@ -11,16 +11,19 @@
 
 #include "adapter/camera_table.h"
 #include "channel/channel_call.h"
+#include "channel/frame_queue.h"
+#include "platform/thread_safety.h"
 #include "sdk/image_transform_api_access.h"
 #include "sdk/korvel_api_access.h"
 
-// Camera handles whose acquisition is running; guarded by the frame mutex.
-extern std::set<KvxHandle_t> StartedCameras;
 // Serialises GetVideoChannel and every host callback; never taken twice by one thread.
 extern std::mutex g_apiMutex;
 // Guards StartedCameras, the frame queues and the frame counters; taken after the API mutex.
-extern std::mutex g_frameMutex;
+extern FrameMutex g_frameMutex;
+// Camera handles whose frames are stored: the frame callback drops every other camera's.
+extern std::set<KvxHandle_t> StartedCameras GUARDED_BY(g_frameMutex);
 
+// Replaced and destroyed under both mutexes: the frame callback reads it under the frame mutex.
 extern std::unique_ptr<CAdapterData> g_adapterData;
 extern std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
 extern std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;

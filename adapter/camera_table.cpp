@@ -1,32 +1,17 @@
 // camera_table.cpp - allocation and release of the camera table.
 #include "adapter/camera_table.h"
 
-#include <cstdlib>
-
 #include "diag/adapter_log.h"
 
 namespace {
 
-void ReleaseFrames(std::vector<KvxFrame_t>& frames) {
-    for (KvxFrame_t& frame : frames) {
-        std::free(frame.buffer);  // frame buffers come from the resizing heap allocation
-        frame.buffer = nullptr;
-        frame.bufferSize = 0;
-        delete static_cast<FrameContext*>(frame.context[0]);
-        frame.context[0] = nullptr;
-    }
-    std::vector<KvxFrame_t>().swap(frames);
-}
-
+// The entry's memory part by part; frame records and the conversion buffer free their own blocks.
 void ReleaseEntry(ChannelEntry& entry) {
     std::vector<FeatureRecord>().swap(entry.featureInfos);
     std::vector<CompatibleFeature>().swap(entry.compatibleFeatures);
-    if (entry.convertedImage.data) {
-        std::free(entry.convertedImage.data);
-        entry.convertedImage = KvxImage{};
-    }
-    ReleaseFrames(entry.frames);
-    FrameQueue().swap(entry.frameQueue);  // its elements pointed into frames
+    entry.convertedImage.Release();
+    entry.frames.Resize(0);
+    entry.frameQueue = FrameQueue();  // its elements pointed into frames
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "adapter/adapter_state.h"
+#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "adapter/host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
@@ -72,9 +73,10 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
         return 0;
     }
 
-    // Closes whatever the failed opening left open (normally nothing) before the channel is
-    // handed out as failed.
+    // Closes whatever the failed opening left open (normally nothing, but a channel may have been
+    // acquiring) before the channel is handed out as failed.
     const ChannelCall call = TableChannel(kLabel, errorText, k, static_cast<uint32_t>(k));
+    WithdrawFrames(call.entry);
     CloseCameraHandle(call);
     ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
                   call.info.cameraId);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "adapter/adapter_state.h"
+#include "adapter/frame_routing.h"
 #include "adapter/shutdown.h"
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
@@ -58,9 +59,10 @@ void BindAndStartSdk(const std::filesystem::path& sdkHome) {
     // A repeated initialisation: what the previous one opened and started is ended first, so that
     // the SDK gives the cameras to the new table and holds no buffer of the old one.
     EndPreviousStart(kEntryLabel);
-    g_adapterData = std::make_unique<CAdapterData>();
+    // The frame callback reads the table and the SDK binding under the frame mutex.
+    ReplaceUnderFrameLock(g_adapterData, std::make_unique<CAdapterData>());
     g_transformApi = std::make_unique<CQLIImageTransformAPIAccess>(sdkHome);
-    g_kvxApi = std::make_unique<CKorvelAPIAccess>(sdkHome);
+    ReplaceUnderFrameLock(g_kvxApi, std::make_unique<CKorvelAPIAccess>(sdkHome));
     if (!g_kvxApi->IsLoaded() || !g_transformApi->IsLoaded()) return;
 
     if (!StartSdk()) return;

@@ -5,6 +5,7 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/callback_prologue.h"
+#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "channel/camera_lifecycle.h"
 #include "diag/adapter_log.h"
@@ -29,8 +30,15 @@ bool AnyCameraOpen() {
     return false;
 }
 
+// A camera's frames are withdrawn before it is closed, so that no frame of a revoked record is
+// stored, handed out or queued again, and a later start prepares afresh on the next handle.
+void CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
+    WithdrawFrames(call.entry);
+    CloseChannelCamera(call, messages);
+}
+
 uint32_t Release(const ChannelCall& call) {
-    if (call.entry.cameraHandle) CloseChannelCamera(call, kReleaseMessages);
+    if (call.entry.cameraHandle) CloseCamera(call, kReleaseMessages);
     if (!AnyCameraOpen()) ShutdownAdapter();
     return 0;
 }
@@ -38,7 +46,7 @@ uint32_t Release(const ChannelCall& call) {
 void CloseOpenCameras(const char* label, const CloseMessages& messages) {
     if (!g_adapterData || !g_kvxApi) return;
     for (uint32_t i = 0; i < g_adapterData->count; ++i)
-        if (g_adapterData->entries[i].cameraHandle) CloseChannelCamera(TableChannel(label, nullptr, i, i), messages);
+        if (g_adapterData->entries[i].cameraHandle) CloseCamera(TableChannel(label, nullptr, i, i), messages);
 }
 
 }  // namespace
@@ -60,10 +68,11 @@ void ShutdownAdapter() {
     if (g_kvxApi) {
         // A binding that is not loaded has no entry points to call.
         if (g_kvxApi->IsLoaded()) g_kvxApi->KvxShutdown();
-        g_kvxApi.reset();
+        ReplaceUnderFrameLock(g_kvxApi, {});
     }
-    // After the SDK stopped, so that no frame buffer is freed while the SDK may still fill it.
-    g_adapterData.reset();
+    // After the SDK stopped, so that no frame buffer is freed while the SDK may still fill it;
+    // under the frame mutex, so that a late frame callback never reads a freed table.
+    ReplaceUnderFrameLock(g_adapterData, {});
     g_transformApi.reset();
     CloseLog();
 }

@@ -25,6 +25,7 @@ bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode) {
 void CloseCameraHandle(const ChannelCall& call) {
     if (call.sdk.KvxCameraClose(call.entry.cameraHandle) == KvxErrorSuccess) {
         call.entry.cameraHandle = nullptr;
+        call.entry.framesAnnounced = false;  // a closed camera holds no frames
         AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", call.label, call.index,
                    call.info.model, call.info.cameraId);
     } else {
@@ -37,7 +38,9 @@ void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages) 
     const KvxHandle_t handle = call.entry.cameraHandle;
     if (call.sdk.KvxCaptureQueueFlush(handle) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.flushFailed, call.label, static_cast<long long>(call.index));
-    if (call.sdk.KvxFrameRevokeAll(handle) != KvxErrorSuccess)
+    if (call.sdk.KvxFrameRevokeAll(handle) == KvxErrorSuccess)
+        call.entry.framesAnnounced = false;
+    else
         AdapterLog(__LINE__, messages.revokeFailed, call.label, static_cast<long long>(call.index));
     CloseCameraHandle(call);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "channel/frame_queue.h"
+#include "channel/frame_records.h"
 #include "sdk/kvx_api.h"
 #include "sdk/kvx_image_transform.h"
 
@@ -35,12 +36,14 @@ struct ChannelEntry {
     KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
     std::vector<FeatureRecord> featureInfos;            // in the SDK's listing order
     std::vector<CompatibleFeature> compatibleFeatures;  // sorted by name
-    std::vector<KvxFrame_t> frames;                     // announced to the SDK during acquisition
-    FrameQueue frameQueue;
-    KvxImage convertedImage = {};  // owns its data buffer
-    uint32_t framesComplete = 0;
+    FrameRecords frames;                                // announced to the SDK during acquisition
+    FrameQueue frameQueue;                              // under the frame mutex
+    ConvertedImage convertedImage;                      // without a buffer frames are copied as they are
+    uint32_t framesComplete = 0;                        // counted under the frame mutex
     uint32_t framesIncomplete = 0;
     bool acquisitionStarted = false;
+    // The SDK holds the records' addresses: announced and not revoked since.
+    bool framesAnnounced = false;
     int32_t triggerMode = kTriggerModeManual;
     bool bExposureTimeAvail = false;
     bool bExposureTimeAbsAvail = false;

@@ -1,9 +1,16 @@
-// frame_queue.h - the records that tie a delivered frame to its channel.
+// frame_queue.h - the frame path's one lock, and the queue of received frames that it guards.
+//
+// The SDK's delivery thread stores frames, host threads fetch them. A queue cannot be touched
+// without a FrameLock, the proof that the frame mutex is held; clang checks the lock itself.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <mutex>
 
+#include "platform/platform.h"
+#include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
 
 // The block a frame record's first context slot points to.
@@ -12,5 +19,52 @@ struct FrameContext {
     uint32_t bufferID;
 };
 
-// A channel's received frames, oldest first; the records belong to the channel's frame list.
-using FrameQueue = std::deque<KvxFrame_t*>;
+// Guards the set of started cameras, every channel's frame queue and the frame counters. Taken
+// after the API mutex, never before it; never held by a host thread across an SDK call.
+class CAPABILITY("mutex") FrameMutex {
+public:
+    void lock() ACQUIRE() { mutex_.lock(); }
+    void unlock() RELEASE() { mutex_.unlock(); }
+
+private:
+    std::mutex mutex_;
+};
+
+// Holds the frame mutex for its scope.
+class SCOPED_CAPABILITY FrameLock {
+public:
+    explicit FrameLock(FrameMutex& mutex) ACQUIRE(mutex) : mutex_(&mutex) { mutex.lock(); }
+    // For work the exit handler shares: at process end other threads may have died holding the
+    // mutex and no other thread runs any more, so it is left alone instead of waited for.
+    struct UnlessProcessEnds {};
+    FrameLock(FrameMutex& mutex, UnlessProcessEnds) ACQUIRE(mutex) NO_THREAD_SAFETY_ANALYSIS
+        : mutex_(platform::ProcessIsTerminating() ? nullptr : &mutex) {
+        if (mutex_) mutex_->lock();
+    }
+    ~FrameLock() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
+        if (mutex_) mutex_->unlock();
+    }
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+
+private:
+    FrameMutex* mutex_;
+};
+
+// A channel's received frames, oldest first. The records belong to the channel's frame list;
+// the queue only points at them.
+class FrameQueue {
+public:
+    void Append(const FrameLock&, KvxFrame_t* frame) { frames_.push_back(frame); }
+    size_t Size(const FrameLock&) const { return frames_.size(); }
+    // The oldest frame, null when the queue is empty.
+    KvxFrame_t* Front(const FrameLock&) const { return frames_.empty() ? nullptr : frames_.front(); }
+    void PopFront(const FrameLock&) {
+        if (!frames_.empty()) frames_.pop_front();
+    }
+    // Empties the queue and gives its storage back.
+    void Clear(const FrameLock&) { std::deque<KvxFrame_t*>().swap(frames_); }
+
+private:
+    std::deque<KvxFrame_t*> frames_;
+};

@@ -1,0 +1,35 @@
+// acquisition_callbacks.cpp - StartAcquisition and StopAcquisition, wired to the channel's steps.
+#include "adapter/callback_prologue.h"
+#include "adapter/frame_routing.h"
+#include "adapter/host/callbacks.h"
+#include "channel/acquisition.h"
+#include "diag/adapter_log.h"
+
+namespace {
+
+const CallbackSpec kStartSpec = {
+    "StartAcquisition",
+    "%s: ERROR. Invalid class pointer.",
+    "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.",
+};
+
+const CallbackSpec kStopSpec = {
+    "StopAcquisition",
+    "%s: ERROR. Invalid class pointer.",
+    "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.",
+};
+
+}  // namespace
+
+uint32_t HOST_CALL StartAcquisition(char* errorText, int64_t channelID) {
+    AdapterLog(__LINE__, "%s: channelID=%lld\n", kStartSpec.label, static_cast<long long>(channelID));
+    return RunChannelCallback(kStartSpec, errorText, channelID, {}, [](const ChannelCall& call) {
+        return StartChannelAcquisition(call, HostFrameGate(), g_adapterData->count);
+    });
+}
+
+uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
+    AdapterLog(__LINE__, "%s: channelID=%lld\n", kStopSpec.label, static_cast<long long>(channelID));
+    return RunChannelCallback(kStopSpec, errorText, channelID, {},
+                              [](const ChannelCall& call) { return StopChannelAcquisition(call, HostFrameGate()); });
+}

@@ -1,0 +1,285 @@
+// acquisition.cpp - frame buffers, acquisition start and stop on one channel.
+#include "channel/acquisition.h"
+
+#include <algorithm>
+
+#include "channel/host_image_type.h"
+#include "diag/adapter_log.h"
+#include "diag/error_text.h"
+#include "sdk/pixel_format_name.h"
+#include "sdk/status_name.h"
+
+namespace {
+
+const char* const kAllocateLabel = "AllocateVideoBuffers";
+constexpr int32_t kTriggerModeManual = 0;
+
+// "Camera=0x%08X" prints the handle's low 32 bits.
+unsigned LowBits(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
+long long Channel(const ChannelCall& call) { return static_cast<long long>(call.channelID); }
+
+// Fewer records for larger frames keep the memory in flight bounded.
+size_t FrameCountFor(uint32_t payloadSize) {
+    if (payloadSize <= 0x100000) return 16;
+    if (payloadSize <= 0x800000) return 8;
+    return 4;
+}
+
+bool RecordsFit(const FrameRecords& frames, size_t count, uint32_t payloadSize) {
+    if (frames.size() != count) return false;
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].BufferSize() != payloadSize) return false;
+    return true;
+}
+
+bool SizeRecords(const ChannelCall& call, uint32_t payloadSize) {
+    FrameRecords& frames = call.entry.frames;
+    frames.Resize(FrameCountFor(payloadSize));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        FrameRecord& record = frames[i];
+        if (record.BufferSize() != payloadSize && !record.ResizeBuffer(payloadSize)) {
+            AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. No memory for a frame buffer of %u bytes.\n",
+                       kAllocateLabel, Channel(call), payloadSize);
+            return false;
+        }
+        record.SetContext(call.channelID, static_cast<uint32_t>(i));
+    }
+    return true;
+}
+
+// The conversion target of a colour format: width x height RGB8 pixels.
+bool PrepareConversion(const ChannelCall& call) {
+    const KvxHandle_t handle = call.entry.cameraHandle;
+    int64_t width = 0, height = 0;
+    if (call.sdk.KvxFeatureIntGet(handle, "Width", &width) != KvxErrorSuccess) return false;
+    if (call.sdk.KvxFeatureIntGet(handle, "Height", &height) != KvxErrorSuccess) return false;
+    if (width < 0 || height < 0 || width > UINT32_MAX || height > UINT32_MAX) {
+        AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. Image size %lld x %lld out of range.\n", kAllocateLabel,
+                   Channel(call), static_cast<long long>(width), static_cast<long long>(height));
+        return false;
+    }
+    ConvertedImage& target = call.entry.convertedImage;
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
+    if (!target.Resize(bytes)) {
+        AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. No memory for a conversion buffer of %llu bytes.\n",
+                   kAllocateLabel, Channel(call), static_cast<unsigned long long>(bytes));
+        return false;
+    }
+    const KvxError_t status = call.transform->KvxSetImageInfoFromPixelFormat(
+        kKvxPixelFormatRgb8, static_cast<uint32_t>(width), static_cast<uint32_t>(height), target.Record());
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxSetImageInfoFromPixelFormat. Reason=%s (%d)\n",
+                   kAllocateLabel, Channel(call), StatusName(status), status);
+        return false;
+    }
+    return true;
+}
+
+// KvxFrameRevokeAll after a failed start; its own failure is only logged.
+void RevokeAfterFailure(const ChannelCall& call) {
+    const KvxError_t status = call.sdk.KvxFrameRevokeAll(call.entry.cameraHandle);
+    if (status == KvxErrorSuccess) {
+        call.entry.framesAnnounced = false;
+        return;
+    }
+    AdapterLog(__LINE__, "%s: ERROR. KvxFrameRevokeAll failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
+               Channel(call), StatusName(status), status);
+}
+
+bool AnnounceFrames(const ChannelCall& call) {
+    ChannelEntry& entry = call.entry;
+    for (size_t i = 0; i < entry.frames.size(); ++i) {
+        const KvxError_t status = call.sdk.KvxFrameAnnounce(entry.cameraHandle, entry.frames[i].Frame(), kKvxFrameSize);
+        if (status == KvxErrorSuccess) {
+            entry.framesAnnounced = true;
+            continue;
+        }
+        ReportFailure(call.errorText, "%s: ERROR. KvxFrameAnnounce failed. ChannelID=%lld. Reason=%s (%d).",
+                      call.label, Channel(call), StatusName(status), status);
+        RevokeAfterFailure(call);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: KvxFrameAnnounce success.\n", call.label);
+    return true;
+}
+
+// A failed queueing undoes this start's capture: the engine it began is ended, the queue flushed
+// and the frames revoked. A failed flush leaves the frames announced.
+void UndoCaptureStart(const ChannelCall& call) {
+    const KvxHandle_t handle = call.entry.cameraHandle;
+    KvxError_t status = call.sdk.KvxCaptureEnd(handle);
+    if (status != KvxErrorSuccess)
+        AdapterLog(__LINE__, "%s: ERROR. KvxCaptureEnd failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
+                   Channel(call), StatusName(status), status);
+    status = call.sdk.KvxCaptureQueueFlush(handle);
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: ERROR. KvxCaptureQueueFlush failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
+                   Channel(call), StatusName(status), status);
+        return;
+    }
+    RevokeAfterFailure(call);
+}
+
+bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
+    ChannelEntry& entry = call.entry;
+    for (size_t i = 0; i < entry.frames.size(); ++i) {
+        const KvxError_t status =
+            call.sdk.KvxCaptureFrameQueue(entry.cameraHandle, entry.frames[i].Frame(), frames.FrameCallback());
+        if (status == KvxErrorSuccess) continue;
+        ReportFailure(call.errorText, "%s: ERROR. KvxCaptureFrameQueue failed. ChannelID=%lld. Reason=%s (%d).\n",
+                      call.label, Channel(call), StatusName(status), status);
+        UndoCaptureStart(call);
+        return false;
+    }
+    return true;
+}
+
+// Announcement, capture start and queueing; true when every frame is queued.
+bool PrepareCapture(const ChannelCall& call, FrameGate& frames) {
+    const KvxHandle_t handle = call.entry.cameraHandle;
+    if (!AnnounceFrames(call)) return false;
+    const KvxError_t status = call.sdk.KvxCaptureStart(handle);
+    if (status != KvxErrorSuccess) {
+        // The frames stay announced; the next start announces them again.
+        ReportFailure(call.errorText, "%s: ERROR. KvxCaptureStart failed. ChannelID=%lld. Reason=%s (%d).",
+                      call.label, Channel(call), StatusName(status), status);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label, Channel(call),
+               LowBits(handle));
+    return QueueFrames(call, frames);
+}
+
+// The camera's frames are admitted before the command runs, so that none that arrives between
+// the command and the admission is lost; a failed command takes back what this call admitted.
+bool RunAcquisitionStart(const ChannelCall& call, FrameGate& frames) {
+    const KvxHandle_t handle = call.entry.cameraHandle;
+    AdapterLog(__LINE__, "%s: KvxCaptureFrameQueue success.\n", call.label);
+    const bool admittedNow = frames.Admit(handle);
+    const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStart");
+    if (status != KvxErrorSuccess) {
+        ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).",
+                      call.label, Channel(call), StatusName(status), status);
+        if (admittedNow) frames.Refuse(handle);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: KvxFeatureCommandRun->AcquisitionStart success.\n", call.label);
+    return true;
+}
+
+bool FireSoftwareTrigger(const ChannelCall& call) {
+    const KvxError_t status = call.sdk.KvxFeatureCommandRun(call.entry.cameraHandle, "TriggerSoftware");
+    if (status != KvxErrorSuccess) {
+        ReportFailure(call.errorText, "%s: ERROR. TriggerSoftware failed. ChannelID=%lld. Reason=%s (%d).",
+                      call.label, Channel(call), StatusName(status), status);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: KvxFeatureCommandRun->TriggerSoftware success.\n", call.label);
+    return true;
+}
+
+// A stop step; its failure ends the stop with result 1.
+bool StopStep(const ChannelCall& call, KvxError_t status, const char* failure) {
+    if (status == KvxErrorSuccess) return true;
+    ReportFailure(call.errorText, failure, call.label, Channel(call), StatusName(status), status);
+    return false;
+}
+
+}  // namespace
+
+bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
+    AdapterLog(__LINE__, "%s: channelID=%lld\n", kAllocateLabel, Channel(call));
+    if (!call.transform) {
+        AdapterLog(__LINE__, "%s: ERROR. Invalid class pointer.\n", kAllocateLabel);
+        return false;
+    }
+    ChannelEntry& entry = call.entry;
+    const KvxHandle_t handle = entry.cameraHandle;
+    uint32_t payloadSize = 0;
+    if (call.sdk.KvxPayloadSizeGet(handle, &payloadSize) != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.\n", kAllocateLabel,
+                   Channel(call), cameraCount);
+        return false;
+    }
+    // Records the SDK holds must neither move nor change size under it.
+    const bool held = entry.acquisitionStarted || entry.framesAnnounced;
+    if (held && !RecordsFit(entry.frames, FrameCountFor(payloadSize), payloadSize)) {
+        AdapterLog(__LINE__,
+                   "%s: ERROR. channelID=%lld. The payload size changed to %u bytes while the SDK holds the frame "
+                   "buffers. Stop the acquisition first.\n",
+                   kAllocateLabel, Channel(call), payloadSize);
+        return false;
+    }
+    if (!SizeRecords(call, payloadSize)) return false;
+
+    const char* entryName = nullptr;
+    KvxError_t status = call.sdk.KvxFeatureEnumGet(handle, "PixelFormat", &entryName);
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxFeatureEnumGet 'PixelFormat'. Reason=%s (%d)\n",
+                   kAllocateLabel, Channel(call), StatusName(status), status);
+        return false;
+    }
+    int64_t code = 0;
+    status = call.sdk.KvxFeatureEnumAsInt(handle, "PixelFormat", entryName, &code);
+    if (status != KvxErrorSuccess) {
+        AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxFeatureEnumAsInt 'PixelFormat'. Reason=%s (%d)\n",
+                   kAllocateLabel, Channel(call), StatusName(status), status);
+        return false;
+    }
+    const uint32_t pixelFormat = static_cast<uint32_t>(code);
+    AdapterLog(__LINE__, "%s: Incoming video format: %s Channel: %d Camera: 0x%08X\n", kAllocateLabel,
+               PixelFormatName(pixelFormat), call.index, LowBits(handle));
+    if (IsMonoFormat(pixelFormat)) {
+        entry.convertedImage.Release();
+        return true;
+    }
+    return PrepareConversion(call);
+}
+
+uint32_t StartChannelAcquisition(const ChannelCall& call, FrameGate& frames, uint32_t cameraCount) {
+    ChannelEntry& entry = call.entry;
+    if (!AllocateVideoBuffers(call, cameraCount)) {
+        ReportFailure(call.errorText, "%s: ERROR. AllocVideoBuffers failed.", call.label);
+        return 1;
+    }
+    bool preparedNow = false;
+    if (!entry.acquisitionStarted) {
+        if (!PrepareCapture(call, frames)) return 1;
+        entry.acquisitionStarted = true;
+        preparedNow = true;
+    }
+    uint32_t result = 1;
+    // In manual mode the command runs once per preparation, and again while a failed one left the
+    // camera's frames refused: else no frame could ever arrive.
+    const bool manual = entry.triggerMode == kTriggerModeManual;
+    if (!manual || preparedNow || !frames.IsAdmitted(entry.cameraHandle)) {
+        if (RunAcquisitionStart(call, frames)) result = 0;
+    }
+    if (manual && FireSoftwareTrigger(call)) result = 0;
+    return result;
+}
+
+uint32_t StopChannelAcquisition(const ChannelCall& call, FrameGate& frames) {
+    ChannelEntry& entry = call.entry;
+    const KvxHandle_t handle = entry.cameraHandle;
+    if (!StopStep(call, call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop"),
+                  "%s: ERROR. AcquisitionStop command failed. channelID=%lld. Reason=%s (%d)."))
+        return 1;
+    frames.Refuse(handle);
+    AdapterLog(__LINE__, "%s. channelID=%d Camera: 0x%08X\n", call.label, call.index, LowBits(handle));
+    if (!StopStep(call, call.sdk.KvxCaptureEnd(handle), "%s: ERROR. KvxCaptureEnd failed. channelID=%lld. Reason=%s (%d).") ||
+        !StopStep(call, call.sdk.KvxCaptureQueueFlush(handle),
+                  "%s: ERROR. KvxCaptureQueueFlush failed. channelID=%lld. Reason=%s (%d).") ||
+        !StopStep(call, call.sdk.KvxFrameRevokeAll(handle),
+                  "%s: ERROR. KvxFrameRevokeAll failed. channelID=%lld. Reason=%s (%d)."))
+        return 1;
+    entry.framesAnnounced = false;
+    frames.Discard(entry);
+    entry.acquisitionStarted = false;
+    // No frame of this camera reaches the counters since it was refused.
+    AdapterLog(__LINE__, "%s. channelID=%d FramesReceived=%u (Complete=%u, Incomplete=%u)\n", call.label, call.index,
+               entry.framesComplete + entry.framesIncomplete, entry.framesComplete, entry.framesIncomplete);
+    entry.framesComplete = 0;
+    entry.framesIncomplete = 0;
+    return 0;
+}
