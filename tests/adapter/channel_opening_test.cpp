@@ -326,9 +326,10 @@ TEST_F(ChannelOpeningTest, SlotsOfOperationsStillToComeAnswerFailureWithAText) {
     ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0);
     VideoChannelDescriptor& d = *descriptor.get();
     harness::ErrorText text;
-    EXPECT_EQ(d.StartAcquisition(text.get(), 0), 1u);
-    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. Not available in this adapter version.");
-    EXPECT_NE(FindLine(Log(), "StartAcquisition: ERROR. Not available in this adapter version."), -1);
+    alignas(8) unsigned char params[64] = {};
+    EXPECT_EQ(d.SetupCommonParams(text.get(), 0, reinterpret_cast<CommonParams*>(params)), 1u);
+    EXPECT_EQ(text.str(), "SetupCommonParams: ERROR. Not available in this adapter version.");
+    EXPECT_NE(FindLine(Log(), "SetupCommonParams: ERROR. Not available in this adapter version."), -1);
 }
 
 }  // namespace
