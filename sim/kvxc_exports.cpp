@@ -7,10 +7,12 @@
 
 #include "sdk/kvx_api.h"
 #include "sim/sim_call.h"
+#include "sim/sim_capture.h"
 #include "sim/sim_sdk.h"
 #include "sim/sim_entry_points.h"
 
 using kvxsim::Args;
+using kvxsim::Capture;
 using kvxsim::Camera;
 using kvxsim::FeatureSet;
 using kvxsim::Guarded;
@@ -27,13 +29,17 @@ KvxError_t StartedButNotImplemented() {
     return Sdk::Get().Locked([](Registry&) { return KvxErrorNotImplemented; });
 }
 
-uint32_t BytesPerPixel(const FeatureSet& features) {
-    const kvxsim::Feature* format = features.Find("PixelFormat");
-    if (format == nullptr || format->def.kind != kvxsim::FeatureKind::Enum || format->def.entries.empty()) return 1;
-    // Pixel format codes carry the bits per pixel in bits 16..23.
-    const int64_t code = format->def.entries[format->def.enumCurrent].value;
-    const uint32_t bits = static_cast<uint32_t>((code >> 16) & 0xFF);
-    return bits == 0 ? 1 : (bits + 7) / 8;
+// Runs body(Camera&) on an open camera, then waits until no frame of it is in a frame callback
+// any more: after the call the SDK no longer touches the frames it ended, flushed or revoked.
+template <typename Body>
+KvxError_t EndingDelivery(KvxHandle_t handle, Body&& body) {
+    Camera* camera = nullptr;
+    const KvxError_t status = Sdk::Get().WithOpenCamera(handle, [&](Camera& found) {
+        camera = &found;
+        return body(found);
+    });
+    if (camera != nullptr) Capture::Get().WaitUntilIdle(*camera);
+    return status;
 }
 
 }  // namespace
@@ -124,13 +130,14 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera
     return Guarded(
         "KvxCameraClose", nullptr, [&](Args& a) { H(a, camera); },
         [&] {
-            return Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
+            return EndingDelivery(camera, [&](Camera& found) -> KvxError_t {
                 const int32_t refusal = found.Definition().closeStatus;
                 if (refusal != KvxErrorSuccess && found.closeFailuresLeft != 0) {
                     if (found.closeFailuresLeft > 0) --found.closeFailuresLeft;
                     return refusal;
                 }
                 found.Close();
+                Capture::Get().ClosedLocked(found);
                 return KvxErrorSuccess;
             });
         });
@@ -337,7 +344,14 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t han
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandRun(KvxHandle_t handle, const char* name) {
     return Guarded(
         "KvxFeatureCommandRun", name, [&](Args& a) { H(a, handle).Text(name); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.CommandRun(name); }); });
+        [&] {
+            return Sdk::Get().WithTaggedFeatures(handle, [&](FeatureSet& f, const kvxsim::HandleTag& tag) {
+                const KvxError_t status = f.CommandRun(name);
+                if (status == KvxErrorSuccess && tag.kind == HandleKind::Camera)
+                    Capture::Get().CommandRanLocked(*tag.camera, name);
+                return status;
+            });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandIsDone(KvxHandle_t handle, const char* name,
@@ -393,19 +407,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxPayloadSizeGet(KvxHandle_t cam
         [&] {
             return Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
                 if (payloadSize == nullptr) return KvxErrorBadParameter;
-                const FeatureSet& features = found.Features(HandleKind::Camera);
-                int64_t size = 0;
-                if (features.IntGet("PayloadSize", &size) != KvxErrorSuccess) {
-                    int64_t width = 0, height = 0;
-                    if (features.IntGet("Width", &width) != KvxErrorSuccess ||
-                        features.IntGet("Height", &height) != KvxErrorSuccess) {
-                        return KvxErrorNotAvailable;
-                    }
-                    size = width * height * BytesPerPixel(features);
-                }
-                if (size < 0 || size > static_cast<int64_t>(UINT32_MAX)) return KvxErrorInvalidValue;
-                *payloadSize = static_cast<uint32_t>(size);
-                return KvxErrorSuccess;
+                return kvxsim::PayloadSize(found, payloadSize);
             });
         });
 }
@@ -414,26 +416,34 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameAnnounce(KvxHandle_t came
                                                                 uint32_t sizeofFrame) {
     return Guarded(
         "KvxFrameAnnounce", nullptr, [&](Args& a) { H(a, camera).Pointer(frame).UInt(sizeofFrame); },
-        StartedButNotImplemented);
+        [&] {
+            return Sdk::Get().WithOpenCamera(
+                camera, [&](Camera& found) { return Capture::Get().AnnounceLocked(found, frame, sizeofFrame); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevoke(KvxHandle_t camera, const KvxFrame_t* frame) {
     return Guarded(
-        "KvxFrameRevoke", nullptr, [&](Args& a) { H(a, camera).Pointer(frame); }, StartedButNotImplemented);
+        "KvxFrameRevoke", nullptr, [&](Args& a) { H(a, camera).Pointer(frame); },
+        [&] { return EndingDelivery(camera, [&](Camera& found) { return Capture::Get().RevokeLocked(found, frame); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevokeAll(KvxHandle_t camera) {
     return Guarded(
         "KvxFrameRevokeAll", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return Sdk::Get().WithOpenCamera(camera, [](Camera&) { return KvxErrorSuccess; }); });
+        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().RevokeAllLocked(found); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureStart(KvxHandle_t camera) {
-    return Guarded("KvxCaptureStart", nullptr, [&](Args& a) { H(a, camera); }, StartedButNotImplemented);
+    return Guarded(
+        "KvxCaptureStart", nullptr, [&](Args& a) { H(a, camera); },
+        [&] { return Sdk::Get().WithOpenCamera(camera, [](Camera& found) { return Capture::Get().StartLocked(found); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureEnd(KvxHandle_t camera) {
-    return Guarded("KvxCaptureEnd", nullptr, [&](Args& a) { H(a, camera); }, StartedButNotImplemented);
+    return Guarded(
+        "KvxCaptureEnd", nullptr, [&](Args& a) { H(a, camera); },
+        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().EndLocked(found); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameQueue(KvxHandle_t camera, const KvxFrame_t* frame,
@@ -441,7 +451,10 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameQueue(KvxHandle_t 
     return Guarded(
         "KvxCaptureFrameQueue", nullptr,
         [&](Args& a) { H(a, camera).Pointer(frame).Pointer(reinterpret_cast<const void*>(callback)); },
-        StartedButNotImplemented);
+        [&] {
+            return Sdk::Get().WithOpenCamera(
+                camera, [&](Camera& found) { return Capture::Get().QueueLocked(found, frame, callback); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameWait(KvxHandle_t camera, const KvxFrame_t* frame,
@@ -454,7 +467,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameWait(KvxHandle_t c
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureQueueFlush(KvxHandle_t camera) {
     return Guarded(
         "KvxCaptureQueueFlush", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return Sdk::Get().WithOpenCamera(camera, [](Camera&) { return KvxErrorSuccess; }); });
+        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().FlushLocked(found); }); });
 }
 
 // --- System, memory, settings ----------------------------------------------------------------------

@@ -40,6 +40,20 @@ typedef int32_t(PLATFORM_CALL* KvxSim_AddCameraAfterNextCount_t)(const char* cam
 // 0 on success; -1 while the SDK is not started, for an unknown camera or feature or access.
 typedef int32_t(PLATFORM_CALL* KvxSim_SetFeatureAccess_t)(const char* cameraId, const char* feature,
                                                           const char* access);
+// What one camera did with its frames since its configuration was installed.
+struct KvxSimFrameCounters {
+    uint64_t produced;    // frames the camera made: each of the three below, or lost
+    uint64_t delivered;   // complete frames handed to a frame callback
+    uint64_t incomplete;  // incomplete frames handed to a frame callback
+    uint64_t lost;        // frames made while no buffer was queued
+};
+
+// Fires a hardware edge on an input line ("Line0", ...) of the camera with that ID: every trigger
+// (AcquisitionStart, FrameStart) that is on with that source and whose "TriggerActivation"
+// matches the edge fires. Returns the number of triggers fired, -1 for an unknown or closed camera.
+typedef int32_t(PLATFORM_CALL* KvxSim_FireLineEdge_t)(const char* cameraId, const char* line, int32_t rising);
+// 0 with the counters filled, -1 for an unknown camera.
+typedef int32_t(PLATFORM_CALL* KvxSim_ReadFrameCounters_t)(const char* cameraId, KvxSimFrameCounters* counters);
 
 // A camera feature's value as text, read without a journal line and whether the camera is open
 // or not: Int in decimal, Float with 15 significant digits, Enum its entry name, Bool 0 or 1.

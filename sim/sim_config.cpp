@@ -318,6 +318,10 @@ CameraDef ParseCameraObject(const json& object) {
     camera.closeFailures = GetInt32(object, "closeFailures", -1, where);
     camera.accessModes = GetUInt32(object, "accessModes", 1, where);
     camera.volatileFeatureTexts = GetBool(object, "volatileFeatureTexts", false, where);
+    camera.capture.frameRate = GetDouble(object, "frameRate", 0, where);
+    if (!(camera.capture.frameRate >= 0) || camera.capture.frameRate > 1e6) Fail(where, "\"frameRate\" out of range");
+    camera.capture.incompleteEvery = GetUInt32(object, "incompleteEvery", 0, where);
+    camera.capture.chunkBytes = GetUInt32(object, "chunkBytes", 0, where);
 
     std::set<std::string> names;
     auto add = [&](FeatureDef feature) {

@@ -84,6 +84,13 @@ inline void SetValue(FeatureDef& def, const FeatureValue& value) {
     def.boolValue = value.boolValue;
 }
 
+// How a camera delivers its frames.
+struct CaptureDef {
+    double frameRate = 0;          // frames per second while free running; 0: as fast as buffers are queued
+    uint32_t incompleteEvery = 0;  // every n-th frame produced arrives incomplete; 0: none
+    uint32_t chunkBytes = 0;       // chunk data after the image, part of the payload
+};
+
 struct CameraDef {
     std::string id, name, model, serial, interfaceType, interfaceId;
     bool hasTlVendor = false;
@@ -94,6 +101,7 @@ struct CameraDef {
     int32_t openStatus = 0, closeStatus = 0, closeFailures = -1;
     uint32_t accessModes = 1;
     bool volatileFeatureTexts = false;  // the listed feature texts die with the camera's close
+    CaptureDef capture;
     std::vector<FeatureDef> features;
 };
 

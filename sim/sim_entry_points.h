@@ -27,6 +27,8 @@ PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_SetFeatureAccess(const char* camera
                                                               const char* access);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFeature(const char* cameraId, const char* feature,
                                                          const char* selectorEntry, char* value, size_t size);
+PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_FireLineEdge(const char* cameraId, const char* line, int32_t rising);
+PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const char* cameraId, KvxSimFrameCounters* counters);
 }
 
 #define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&name), name##_t>::value, #name " drifted")
@@ -39,4 +41,6 @@ KVXSIM_SAME_TYPE(KvxSim_LoadConfiguration);
 KVXSIM_SAME_TYPE(KvxSim_AddCameraAfterNextCount);
 KVXSIM_SAME_TYPE(KvxSim_SetFeatureAccess);
 KVXSIM_SAME_TYPE(KvxSim_ReadFeature);
+KVXSIM_SAME_TYPE(KvxSim_FireLineEdge);
+KVXSIM_SAME_TYPE(KvxSim_ReadFrameCounters);
 #undef KVXSIM_SAME_TYPE

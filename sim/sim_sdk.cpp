@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "sim/sim_capture.h"
 #include "sim/sim_immortal.h"
 #include "sim/sim_worker.h"
 
@@ -64,7 +65,10 @@ void Sdk::Shutdown() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (startCount_ == 0 || --startCount_ > 0) return;
         if (registry_ != nullptr) {
-            for (Camera* camera : registry_->Cameras()) camera->Close();
+            for (Camera* camera : registry_->Cameras()) {
+                camera->Close();
+                Capture::Get().ClosedLocked(*camera);
+            }
         }
     }
     Worker::Get().Stop();

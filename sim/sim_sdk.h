@@ -40,6 +40,12 @@ public:
     // camera open; the transport layer and interface are there as long as the SDK is started.
     template <typename Fn>
     KvxError_t WithFeatures(KvxHandle_t handle, Fn&& fn) {
+        return WithTaggedFeatures(handle, [&](FeatureSet& features, const HandleTag&) { return fn(features); });
+    }
+
+    // The same, with fn(FeatureSet&, const HandleTag&) also told which object the handle names.
+    template <typename Fn>
+    KvxError_t WithTaggedFeatures(KvxHandle_t handle, Fn&& fn) {
         return Locked([&](Registry& registry) -> KvxError_t {
             const HandleTag* tag = registry.Resolve(handle);
             if (tag == nullptr) return KvxErrorBadHandle;
@@ -47,7 +53,7 @@ public:
             if (needsOpen && !tag->camera->open) return KvxErrorBadHandle;
             FeatureSet& features = tag->camera->Features(tag->kind);
             features.Settle();
-            return fn(features);
+            return fn(features, *tag);
         });
     }
 

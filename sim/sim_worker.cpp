@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -17,14 +18,42 @@ namespace {
 
 // What one worker thread shares with its owner. Blocks are never freed: the thread still touches
 // its block's mutex after it acknowledged, and an abandoned thread may touch it at any time.
+using Clock = std::chrono::steady_clock;
+
 struct Block {
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable acknowledged;
     std::deque<std::function<void()>> items;
+    std::multimap<Clock::time_point, std::function<void()>> delayed;  // equal times keep their order
     bool stop = false;
     bool finished = false;
 };
+
+thread_local bool t_onWorkerThread = false;
+
+// The next item to run, once one is there and due; false when the worker is to stop.
+bool NextItem(Block* block, std::unique_lock<std::mutex>& lock, std::function<void()>& item) {
+    for (;;) {
+        if (block->stop) return false;
+        if (!block->items.empty()) {
+            item = std::move(block->items.front());
+            block->items.pop_front();
+            return true;
+        }
+        if (!block->delayed.empty()) {
+            const auto first = block->delayed.begin();
+            if (first->first <= Clock::now()) {
+                item = std::move(first->second);
+                block->delayed.erase(first);
+                return true;
+            }
+            block->wake.wait_until(lock, first->first);
+        } else {
+            block->wake.wait(lock);
+        }
+    }
+}
 
 }  // namespace
 
@@ -40,12 +69,10 @@ namespace {
 
 void WorkerMain(void* argument) {
     auto* block = static_cast<Block*>(argument);
+    t_onWorkerThread = true;
     std::unique_lock<std::mutex> lock(block->mutex);
-    for (;;) {
-        block->wake.wait(lock, [block] { return block->stop || !block->items.empty(); });
-        if (block->stop) break;
-        std::function<void()> item = std::move(block->items.front());
-        block->items.pop_front();
+    std::function<void()> item;
+    while (NextItem(block, lock, item)) {
         lock.unlock();
         try {
             item();
@@ -56,6 +83,7 @@ void WorkerMain(void* argument) {
         lock.lock();
     }
     block->items.clear();
+    block->delayed.clear();
     // The last thing the thread does with the block before its function returns.
     block->finished = true;
     block->acknowledged.notify_all();
@@ -87,6 +115,7 @@ bool Worker::Start() {
         block->stop = false;
         block->finished = false;
         block->items.clear();
+        block->delayed.clear();
     }
     platform::ModuleThread* thread = platform::ModuleThread::Start(&WorkerMain, block);
     if (thread == nullptr) {
@@ -137,20 +166,24 @@ void Worker::Stop() {
     control_->spare.push_back(block);
 }
 
-bool Worker::Post(std::function<void()> item) {
-    Block* block;
-    {
-        std::lock_guard<std::mutex> lock(control_->mutex);
-        block = control_->block;
-        if (block == nullptr) return false;
-        // Queued under the control lock so that Stop cannot hand the block back in between.
-        std::lock_guard<std::mutex> blockLock(block->mutex);
-        if (block->stop) return false;
+bool Worker::Post(std::function<void()> item) { return PostAfter(std::chrono::microseconds(0), std::move(item)); }
+
+bool Worker::PostAfter(std::chrono::microseconds delay, std::function<void()> item) {
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    Block* block = control_->block;
+    if (block == nullptr) return false;
+    // Queued under the control lock so that Stop cannot hand the block back in between.
+    std::lock_guard<std::mutex> blockLock(block->mutex);
+    if (block->stop) return false;
+    if (delay.count() <= 0)
         block->items.push_back(std::move(item));
-        block->wake.notify_one();
-    }
+    else
+        block->delayed.emplace(Clock::now() + delay, std::move(item));
+    block->wake.notify_one();
     return true;
 }
+
+bool Worker::OnWorkerThread() { return t_onWorkerThread; }
 
 namespace {
 

@@ -1,9 +1,10 @@
 // sim_worker.h - the frame delivery thread of the simulated SDK.
 //
 // It lives from the first successful KvxStartup to the last KvxShutdown. Work items run one at a
-// time in posting order, outside every simulator lock.
+// time in posting order (delayed ones once they are due), outside every simulator lock.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 namespace kvxsim {
@@ -19,6 +20,10 @@ public:
     void Stop();
     // False when no worker runs; the item is then dropped.
     bool Post(std::function<void()> item);
+    // The same, run once `delay` has passed. Items that are due run in the order they fell due.
+    bool PostAfter(std::chrono::microseconds delay, std::function<void()> item);
+    // True on the worker thread itself, which must never wait for its own items.
+    static bool OnWorkerThread();
 
     static constexpr unsigned kStopWaitMs = 2000;
 

@@ -1,0 +1,46 @@
+// sim_capture_control_exports.cpp - the camera library's control functions for frame delivery.
+#include "sim/kvxsim_control.h"
+#include "sim/sim_capture.h"
+#include "sim/sim_entry_points.h"
+#include "sim/sim_sdk.h"
+
+namespace {
+
+// Runs fn(Camera&) on the camera with that ID under the session lock; -1 when there is none.
+template <typename Fn>
+int32_t WithCamera(const char* cameraId, Fn&& fn) {
+    if (cameraId == nullptr) return -1;
+    int32_t result = -1;
+    kvxsim::Sdk::Get().Locked([&](kvxsim::Registry& registry) {
+        if (kvxsim::Camera* camera = registry.Find(cameraId)) result = fn(*camera);
+        return KvxErrorSuccess;
+    });
+    return result;
+}
+
+}  // namespace
+
+extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_FireLineEdge(const char* cameraId, const char* line,
+                                                                     int32_t rising) {
+    try {
+        if (line == nullptr) return -1;
+        return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
+            return camera.open ? kvxsim::Capture::Get().LineEdgeLocked(camera, line, rising != 0) : -1;
+        });
+    } catch (...) {
+        return -1;
+    }
+}
+
+extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const char* cameraId,
+                                                                          KvxSimFrameCounters* counters) {
+    try {
+        if (counters == nullptr) return -1;
+        return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
+            *counters = kvxsim::Capture::Get().CountersLocked(camera);
+            return 0;
+        });
+    } catch (...) {
+        return -1;
+    }
+}
