@@ -1,6 +1,7 @@
 // kvxsim_control.h - the control interface of the simulated camera SDK.
 //
-// These functions are exported by the simulated KvxC library next to the 56 SDK entry points.
+// These functions are exported by the simulated KvxC library next to the 56 SDK entry points
+// (the transform library has those of the journal, the faults and the configuration).
 // The adapter never calls them; tests and tools look them up by name in the same loaded module.
 #pragma once
 
@@ -40,9 +41,11 @@ typedef int32_t(PLATFORM_CALL* KvxSim_AddCameraAfterNextCount_t)(const char* cam
 // 0 on success; -1 while the SDK is not started, for an unknown camera or feature or access.
 typedef int32_t(PLATFORM_CALL* KvxSim_SetFeatureAccess_t)(const char* cameraId, const char* feature,
                                                           const char* access);
-// What one camera did with its frames since its configuration was installed.
+// What one camera did with its frames since its configuration was installed. A frame counts as
+// delivered once the frame callback returned; produced = delivered + incomplete + lost, apart from
+// the frame in a callback at the moment.
 struct KvxSimFrameCounters {
-    uint64_t produced;    // frames the camera made: each of the three below, or lost
+    uint64_t produced;    // frames the camera made
     uint64_t delivered;   // complete frames handed to a frame callback
     uint64_t incomplete;  // incomplete frames handed to a frame callback
     uint64_t lost;        // frames made while no buffer was queued
@@ -52,6 +55,9 @@ struct KvxSimFrameCounters {
 // (AcquisitionStart, FrameStart) that is on with that source and whose "TriggerActivation"
 // matches the edge fires. Returns the number of triggers fired, -1 for an unknown or closed camera.
 typedef int32_t(PLATFORM_CALL* KvxSim_FireLineEdge_t)(const char* cameraId, const char* line, int32_t rising);
+// The handle of the camera with that ID, as KvxCameraOpen gives it (null for an unknown camera), so
+// that a test can change the camera's features through the SDK's own entry points.
+typedef void*(PLATFORM_CALL* KvxSim_CameraHandle_t)(const char* cameraId);
 // 0 with the counters filled, -1 for an unknown camera.
 typedef int32_t(PLATFORM_CALL* KvxSim_ReadFrameCounters_t)(const char* cameraId, KvxSimFrameCounters* counters);
 

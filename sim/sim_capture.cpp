@@ -88,7 +88,6 @@ struct Capture::State {
     uint64_t generation = 0;        // changes with every start and stop: older work items lapse
     uint64_t nextFrameId = kFirstFrameId;
     uint64_t nextTimestamp = kFirstTimestamp;
-    KvxSimFrameCounters counters = {};
 };
 
 // A frame taken from the queue, with everything needed to fill it outside the lock.
@@ -268,19 +267,24 @@ int32_t Capture::LineEdgeLocked(Camera& camera, const char* line, bool rising) {
     return fired;
 }
 
-KvxSimFrameCounters Capture::CountersLocked(Camera& camera) { return StateOf(camera).counters; }
+KvxSimFrameCounters Capture::CountersLocked(Camera& camera) {
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    return counters_[&camera];
+}
 
 bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Delivery& delivery) {
     const bool buffer = state.engineRunning && !state.queue.empty();
     if (!buffer && !countLoss) return false;  // as fast as it can: no buffer, no frame
     const CaptureDef& def = camera.Definition().capture;
     const double rate = def.frameRate > 0 ? def.frameRate : 1000;
-    ++state.counters.produced;
     const uint64_t frameId = state.nextFrameId++;
     const uint64_t timestamp = state.nextTimestamp;
     state.nextTimestamp += static_cast<uint64_t>(1e9 / rate);
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    KvxSimFrameCounters& counters = counters_[&camera];
+    ++counters.produced;
     if (!buffer) {
-        ++state.counters.lost;
+        ++counters.lost;
         return false;
     }
     const FeatureSet& features = camera.Features(HandleKind::Camera);
@@ -299,15 +303,10 @@ bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Deli
     delivery.pixelFormat = PixelFormatCode(features);
     delivery.imageBytes = ImageBytes(delivery.width, delivery.height, delivery.pixelFormat);
     delivery.chunkBytes = def.chunkBytes;
-    const bool incomplete = def.incompleteEvery != 0 && state.counters.produced % def.incompleteEvery == 0;
+    const bool incomplete = def.incompleteEvery != 0 && counters.produced % def.incompleteEvery == 0;
     // A buffer too small for the payload (its size changed since it was announced) is filled as far as it goes.
     const bool truncated = delivery.imageBytes + def.chunkBytes > delivery.queued.frame->bufferSize;
     delivery.status = incomplete || truncated ? KvxErrorIncomplete : KvxErrorSuccess;
-    if (delivery.status == KvxErrorSuccess)
-        ++state.counters.delivered;
-    else
-        ++state.counters.incomplete;
-    std::lock_guard<std::mutex> lock(idleMutex_);
     ++inCallback_[&camera];
     return true;
 }
@@ -333,7 +332,10 @@ void Capture::Deliver(Delivery& delivery) {
     frame->chunkSize = static_cast<uint32_t>(chunk);
     frame->payloadType = 1;
     delivery.queued.callback(delivery.camera, delivery.stream, frame);
+    // Counted once the callback returned, so that a test that sees the count sees its effects.
     std::lock_guard<std::mutex> lock(idleMutex_);
+    KvxSimFrameCounters& counters = counters_[delivery.owner];
+    ++(delivery.status == KvxErrorSuccess ? counters.delivered : counters.incomplete);
     if (--inCallback_[delivery.owner] == 0) idle_.notify_all();
 }
 

@@ -72,6 +72,7 @@ private:
     std::mutex idleMutex_;                               // the counts below
     std::condition_variable idle_;
     std::unordered_map<const Camera*, int> inCallback_;
+    std::unordered_map<const Camera*, KvxSimFrameCounters> counters_;
 };
 
 }  // namespace kvxsim

@@ -162,8 +162,8 @@ std::string TestEnvironment::JournalPath() const { return JoinPath(tempDir_, "jo
 
 std::vector<std::string> TestEnvironment::JournalFileLines() const { return SplitLines(ReadFile(JournalPath())); }
 
-SimControl::SimControl(const std::string& home) {
-    const std::string path = JoinPath(JoinPath(home, "bin"), platform::kSdkLibraryFile);
+SimControl::SimControl(const std::string& home, const char* libraryFile) {
+    const std::string path = JoinPath(JoinPath(home, "bin"), libraryFile);
     module_ = platform::LoadLibraryPlain(path.c_str());
     if (!module_) {
         ADD_FAILURE() << "cannot load the simulated SDK " << path;
@@ -174,12 +174,20 @@ SimControl::SimControl(const std::string& home) {
     readJournal_ = Resolve<KvxSim_ReadJournal_t>(module_, "KvxSim_ReadJournal");
     clearJournal_ = Resolve<KvxSim_ClearJournal_t>(module_, "KvxSim_ClearJournal");
     loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
+    clearFaults_ = Resolve<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
+    if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !clearFaults_)
+        ADD_FAILURE() << "the simulated library lacks its control functions";
+    if (std::string(libraryFile) != platform::kSdkLibraryFile) return;
     addCamera_ = Resolve<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
     setFeatureAccess_ = Resolve<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
-    clearFaults_ = Resolve<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
     readFeature_ = Resolve<KvxSim_ReadFeature_t>(module_, "KvxSim_ReadFeature");
-    if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !addCamera_ ||
-        !setFeatureAccess_ || !clearFaults_ || !readFeature_)
+    fireLineEdge_ = Resolve<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
+    readFrameCounters_ = Resolve<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
+    cameraHandle_ = Resolve<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
+    intSet_ = Resolve<decltype(intSet_)>(module_, "KvxFeatureIntSet");
+    enumSet_ = Resolve<decltype(enumSet_)>(module_, "KvxFeatureEnumSet");
+    if (!addCamera_ || !setFeatureAccess_ || !readFeature_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_ ||
+        !intSet_ || !enumSet_)
         ADD_FAILURE() << "the simulated SDK lacks its control functions";
 }
 
@@ -224,6 +232,24 @@ std::string SimControl::ReadFeature(const std::string& cameraId, const char* fea
     char value[kHostTextSize];
     const int32_t status = readFeature_(cameraId.c_str(), feature, selectorEntry, value, sizeof value);
     return status == 0 ? std::string(value) : "<" + std::to_string(status) + ">";
+}
+
+int32_t SimControl::FireLineEdge(const char* cameraId, const char* line, bool rising) {
+    return fireLineEdge_(cameraId, line, rising ? 1 : 0);
+}
+
+KvxSimFrameCounters SimControl::FrameCounters(const char* cameraId) const {
+    KvxSimFrameCounters counters = {};
+    EXPECT_EQ(readFrameCounters_(cameraId, &counters), 0) << "no camera " << cameraId;
+    return counters;
+}
+
+int32_t SimControl::SetInt(const char* cameraId, const char* feature, int64_t value) {
+    return intSet_(cameraHandle_(cameraId), feature, value);
+}
+
+int32_t SimControl::SetEnum(const char* cameraId, const char* feature, const char* entry) {
+    return enumSet_(cameraHandle_(cameraId), feature, entry);
 }
 
 AdapterHost::AdapterHost(const std::string& path) : library_(path) {

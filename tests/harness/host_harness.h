@@ -72,9 +72,10 @@ private:
 };
 
 // The simulated SDK, loaded from the same path the adapter uses, so both share one instance.
+// With the transform library's file name it controls that library (journal, faults) instead.
 class SimControl {
 public:
-    explicit SimControl(const std::string& home = KorvexHome());
+    explicit SimControl(const std::string& home = KorvexHome(), const char* libraryFile = platform::kSdkLibraryFile);
     ~SimControl();
     void LoadConfiguration(const std::string& json);
     void InjectFault(const char* entryPoint, const char* feature, int32_t status, int32_t times = -1);
@@ -90,6 +91,13 @@ public:
     // of its selector holds); "<status>" when the simulator refuses.
     std::string ReadFeature(const std::string& cameraId, const char* feature, const char* selectorEntry = nullptr) const;
 
+    // The camera library only: a hardware edge on an input line, the frame counters, and feature
+    // writes through the SDK's own entry points on the camera's handle (their status).
+    int32_t FireLineEdge(const char* cameraId, const char* line, bool rising = true);
+    KvxSimFrameCounters FrameCounters(const char* cameraId) const;
+    int32_t SetInt(const char* cameraId, const char* feature, int64_t value);
+    int32_t SetEnum(const char* cameraId, const char* feature, const char* entry);
+
 private:
     platform::ModuleHandle module_ = nullptr;
     KvxSim_InjectFault_t injectFault_ = nullptr;
@@ -101,6 +109,11 @@ private:
     KvxSim_SetFeatureAccess_t setFeatureAccess_ = nullptr;
     KvxSim_ClearFaults_t clearFaults_ = nullptr;
     KvxSim_ReadFeature_t readFeature_ = nullptr;
+    KvxSim_FireLineEdge_t fireLineEdge_ = nullptr;
+    KvxSim_ReadFrameCounters_t readFrameCounters_ = nullptr;
+    KvxSim_CameraHandle_t cameraHandle_ = nullptr;
+    int32_t(PLATFORM_CALL* intSet_)(void*, const char*, int64_t) = nullptr;
+    int32_t(PLATFORM_CALL* enumSet_)(void*, const char*, const char*) = nullptr;
 };
 
 // The adapter as a host sees it.

@@ -1,4 +1,4 @@
-// sim_capture_control_exports.cpp - the camera library's control functions for frame delivery.
+// kvxc_capture_control_exports.cpp - the camera library's control functions around frame delivery.
 #include "sim/kvxsim_control.h"
 #include "sim/sim_capture.h"
 #include "sim/sim_entry_points.h"
@@ -42,5 +42,18 @@ extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const 
         });
     } catch (...) {
         return -1;
+    }
+}
+
+extern "C" PLATFORM_EXPORT KvxHandle_t PLATFORM_CALL KvxSim_CameraHandle(const char* cameraId) {
+    try {
+        KvxHandle_t handle = nullptr;
+        WithCamera(cameraId, [&](kvxsim::Camera& camera) {
+            handle = camera.Handle(kvxsim::HandleKind::Camera);
+            return 0;
+        });
+        return handle;
+    } catch (...) {
+        return nullptr;
     }
 }

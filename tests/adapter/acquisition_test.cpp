@@ -1,0 +1,240 @@
+// Starting and stopping acquisition: buffers, call sequences, failures and what they leave behind.
+#include "tests/adapter/frame_fixture.h"
+
+using harness::CountContaining;
+using harness::ExpectInOrder;
+using harness::FindLine;
+
+namespace frametest {
+namespace {
+
+class AcquisitionTest : public FrameTest {
+protected:
+    // Journal lines of calls of an entry point ("KvxFrameAnnounce"), or lines that begin with a
+    // call's text ("KvxFeatureCommandRun(camera:DEV_1, ...").
+    size_t CountCalls(const std::string& call) {
+        const std::string prefix = call.find('(') == std::string::npos ? call + "(" : call;
+        size_t count = 0;
+        for (const std::string& line : sim.Journal())
+            if (line.rfind(prefix, 0) == 0) ++count;
+        return count;
+    }
+    // The entry points of the journal without their arguments.
+    std::vector<std::string> Sequence() {
+        std::vector<std::string> names;
+        for (const std::string& line : sim.Journal()) {
+            std::string name = line.substr(0, line.find('('));
+            const size_t command = line.find("KvxFeatureCommandRun(camera:");
+            if (command == 0) name += " " + line.substr(line.find('"'), line.rfind('"') - line.find('"') + 1);
+            if (names.empty() || names.back() != name || name.find("Command") != std::string::npos)
+                names.push_back(name);
+        }
+        return names;
+    }
+};
+
+FrameCamera WithPayload(uint32_t payloadSize) {
+    FrameCamera camera;
+    camera.features = "{\"name\": \"PayloadSize\", \"type\": \"Int\", \"value\": " + std::to_string(payloadSize) + "},";
+    return camera;
+}
+
+TEST_F(AcquisitionTest, FrameCountFollowsThePayloadSize) {
+    struct Row {
+        uint32_t payloadSize;
+        size_t frames;
+    };
+    for (const Row& row : {Row{1048576, 16}, Row{1048577, 8}, Row{8388608, 8}, Row{8388609, 4}}) {
+        HandOut({WithPayload(row.payloadSize)});
+        EXPECT_EQ(Start(0), 0u) << text.str();
+        EXPECT_EQ(CountCalls("KvxFrameAnnounce"), row.frames) << row.payloadSize;
+        EXPECT_EQ(CountCalls("KvxCaptureFrameQueue"), row.frames) << row.payloadSize;
+    }
+}
+
+TEST_F(AcquisitionTest, ManualModePreparesOnceAndTriggersEveryStart) {
+    HandOut({FrameCamera()});
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    EXPECT_TRUE(text.Untouched());
+    const std::vector<std::string> first = {"KvxPayloadSizeGet",
+                                            "KvxFeatureEnumGet",
+                                            "KvxFeatureEnumAsInt",
+                                            "KvxFrameAnnounce",
+                                            "KvxCaptureStart",
+                                            "KvxCaptureFrameQueue",
+                                            "KvxFeatureCommandRun \"AcquisitionStart\"",
+                                            "KvxFeatureCommandRun \"TriggerSoftware\""};
+    EXPECT_EQ(Sequence(), first);
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+    ExpectInOrder(Log(), {"StartAcquisition: channelID=0", "AllocateVideoBuffers: channelID=0",
+                          "AllocateVideoBuffers: Incoming video format: KvxPixelFormatMono8 Channel: 0 Camera: 0x",
+                          "StartAcquisition: KvxFrameAnnounce success.",
+                          "StartAcquisition: KvxCaptureStart success. ChannelID=0 Camera=0x",
+                          "StartAcquisition: KvxCaptureFrameQueue success.",
+                          "StartAcquisition: KvxFeatureCommandRun->AcquisitionStart success.",
+                          "StartAcquisition: KvxFeatureCommandRun->TriggerSoftware success."});
+
+    sim.ClearJournal();
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"KvxPayloadSizeGet", "KvxFeatureEnumGet", "KvxFeatureEnumAsInt",
+                                                    "KvxFeatureCommandRun \"TriggerSoftware\""}));
+    EXPECT_TRUE(WaitForCallbacks("DEV_QG0001", 2));
+}
+
+TEST_F(AcquisitionTest, FailedAcquisitionStartWithASuccessfulTriggerStillSucceeds) {
+    HandOut({FrameCamera()});
+    sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStart", -13, 1);
+    EXPECT_EQ(Start(0), 0u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. AcquisitionStart failed. ChannelID=0. Reason=KvxErrorOther (-13).");
+    // The command never ran on the camera: a later start in manual mode runs it again, and only
+    // then is the camera's frame stored.
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"KvxPayloadSizeGet", "KvxFeatureEnumGet", "KvxFeatureEnumAsInt",
+                                                    "KvxFeatureCommandRun \"AcquisitionStart\"",
+                                                    "KvxFeatureCommandRun \"TriggerSoftware\""}));
+    EXPECT_TRUE(WaitForImage(0));
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << "admitted now: the command is not repeated";
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 0u);
+}
+
+TEST_F(AcquisitionTest, StartOnANeverOpenedCameraFailsInTheAllocation) {
+    FrameCamera closed;
+    closed.leftOpen = false;
+    HandOut({closed});
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. AllocVideoBuffers failed.");
+    ExpectInOrder(Log(), {"AllocateVideoBuffers: ERROR. Invalid channelID=0. Available cameras=1.",
+                          "StartAcquisition: ERROR. AllocVideoBuffers failed."});
+    EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxPayloadSizeGet(null) -> -4"});
+}
+
+TEST_F(AcquisitionTest, RefusedStartsReportTheirChannel) {
+    HandOut({FrameCamera()});
+    for (int64_t channel : {int64_t{-1}, int64_t{1}, int64_t{1} << 40}) {
+        text.Reset();
+        EXPECT_EQ(Channel(0).StartAcquisition(text.get(), channel), 1u);
+        EXPECT_EQ(text.str(),
+                  "StartAcquisition: ERROR. Invalid channelID=" + std::to_string(channel) + ". Available cameras=1.");
+        text.Reset();
+        EXPECT_EQ(Channel(0).StopAcquisition(text.get(), channel), 1u);
+        EXPECT_EQ(text.str(),
+                  "StopAcquisition: ERROR. Invalid channelID=" + std::to_string(channel) + ". Available cameras=1.");
+    }
+    EXPECT_TRUE(sim.Journal().empty());
+}
+
+TEST_F(AcquisitionTest, FailedQueueingEndsTheCaptureFlushesAndRevokes) {
+    HandOut({FrameCamera()});
+    sim.InjectFaultAfter(2, "KvxCaptureFrameQueue", nullptr, -13, 1);
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
+    EXPECT_EQ(CountCalls("KvxCaptureFrameQueue"), 3u) << "the third failed, no fourth was tried";
+    ExpectInOrder(sim.Journal(), {"KvxCaptureFrameQueue(camera:DEV_QG0001, ptr, ptr) -> -13",
+                                  "KvxCaptureEnd(camera:DEV_QG0001) -> 0", "KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0",
+                                  "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0"});
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun"), 0u);
+
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << "not started: the next start prepares again";
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+    EXPECT_TRUE(WaitForImage(0));
+}
+
+TEST_F(AcquisitionTest, CleanUpFailuresAfterAFailedStartAreOnlyLogged) {
+    HandOut({FrameCamera()});
+    sim.InjectFaultAfter(3, "KvxFrameAnnounce", nullptr, -14, 1);
+    sim.InjectFault("KvxFrameRevokeAll", nullptr, -4, 1);
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxFrameAnnounce failed. ChannelID=0. Reason=KvxErrorResources (-14).");
+    EXPECT_NE(FindLine(Log(), "StartAcquisition: ERROR. KvxFrameRevokeAll failed. ChannelID=0. Reason=KvxErrorBadHandle (-4)."), -1);
+
+    sim.InjectFaultAfter(1, "KvxCaptureFrameQueue", nullptr, -13, 1);
+    sim.InjectFault("KvxCaptureEnd", nullptr, -5, 1);
+    sim.InjectFault("KvxCaptureQueueFlush", nullptr, -5, 1);
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 1u);
+    ExpectInOrder(Log(), {"StartAcquisition: ERROR. KvxCaptureEnd failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5).",
+                          "StartAcquisition: ERROR. KvxCaptureQueueFlush failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5)."});
+    EXPECT_EQ(CountCalls("KvxFrameRevokeAll"), 0u) << "a failed flush goes no further";
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
+}
+
+TEST_F(AcquisitionTest, FailedCaptureStartLeavesTheFramesAnnounced) {
+    HandOut({FrameCamera()});
+    sim.InjectFault("KvxCaptureStart", nullptr, -20, 1);
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureStart failed. ChannelID=0. Reason=KvxErrorIO (-20).");
+    EXPECT_EQ(CountCalls("KvxFrameRevokeAll"), 0u);
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << "the same records are announced again";
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+}
+
+TEST_F(AcquisitionTest, StopEndsCaptureAndReportsTheCounters) {
+    FrameCamera camera;
+    camera.capture = R"("incompleteEvery": 3)";
+    HandOut({camera});
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 3));
+    sim.ClearJournal();
+    EXPECT_EQ(Stop(0), 0u) << text.str();
+    EXPECT_TRUE(text.Untouched());
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"KvxFeatureCommandRun \"AcquisitionStop\"", "KvxCaptureEnd",
+                                                    "KvxCaptureQueueFlush", "KvxFrameRevokeAll"}));
+    ExpectInOrder(Log(), {"StopAcquisition: channelID=0", "StopAcquisition. channelID=0 Camera: 0x",
+                          "StopAcquisition. channelID=0 FramesReceived=3 (Complete=2, Incomplete=1)"});
+    EXPECT_EQ(ImageStatus(0), kImageStatusEmpty) << "the stored frames are discarded";
+
+    EXPECT_EQ(Stop(0), 0u);
+    EXPECT_NE(FindLine(Log(), "StopAcquisition. channelID=0 FramesReceived=0 (Complete=0, Incomplete=0)"), -1);
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << "a start after a stop prepares again";
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+    EXPECT_TRUE(WaitForImage(0));
+}
+
+TEST_F(AcquisitionTest, RefusedStopChangesNothing) {
+    HandOut({FrameCamera()});
+    ASSERT_EQ(Start(0), 0u);
+    ASSERT_TRUE(WaitForImage(0));
+    sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStop", -6, 1);
+    sim.ClearJournal();
+    EXPECT_EQ(Stop(0), 1u);
+    EXPECT_EQ(text.str(),
+              "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason=KvxErrorInvalidAccess (-6).");
+    EXPECT_EQ(sim.Journal().size(), 1u) << "nothing after the refused command";
+    EXPECT_EQ(ImageStatus(0), kImageStatusReady) << "the stored frame is still there";
+    ASSERT_EQ(Start(0), 0u) << "still started and admitted: the next frame is stored too";
+    ASSERT_TRUE(WaitForLog("FrameReceivedCallback: Frame stored in FIFO", 2));
+}
+
+TEST_F(AcquisitionTest, StopStepFailuresEndTheStopWhereTheyHappen) {
+    struct Row {
+        const char* entryPoint;
+        const char* text;
+        const char* camera;  // a configuration of its own per row: a new camera, left open again
+    };
+    for (const Row& row : {Row{"KvxCaptureEnd", "StopAcquisition: ERROR. KvxCaptureEnd failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_1"},
+                           Row{"KvxCaptureQueueFlush", "StopAcquisition: ERROR. KvxCaptureQueueFlush failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_2"},
+                           Row{"KvxFrameRevokeAll", "StopAcquisition: ERROR. KvxFrameRevokeAll failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_3"}}) {
+        FrameCamera camera;
+        camera.id = row.camera;
+        HandOut({camera});
+        ASSERT_EQ(Start(0), 0u);
+        ASSERT_TRUE(WaitForImage(0));
+        sim.InjectFault(row.entryPoint, nullptr, -20, 1);
+        EXPECT_EQ(Stop(0), 1u) << row.entryPoint;
+        EXPECT_EQ(text.str(), row.text);
+        EXPECT_EQ(ImageStatus(0), kImageStatusReady) << row.entryPoint << ": the queue stays as it was";
+        sim.ClearJournal();
+        EXPECT_EQ(Start(0), 0u) << row.entryPoint << ": still started, refused: the command runs again";
+        EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 0u) << row.entryPoint;
+        EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:" + std::string(row.camera) + ", \"AcquisitionStart\")"), 1u)
+            << row.entryPoint;
+    }
+}
+
+}  // namespace
+}  // namespace frametest

@@ -1,0 +1,72 @@
+// frame_fixture.h - a host that acquires: channels whose cameras stay open after the hand-out,
+// the acquisition and image callbacks, and bounded waits for what the delivery thread does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "adapter/host/image_attributes.h"
+#include "tests/adapter/adapter_fixture.h"
+
+namespace frametest {
+
+// A camera that delivers frames. Its FrameStart trigger is on with `trigger` as its source, or
+// off (free run) when `trigger` is empty; it has no trigger selector, so that the one trigger is
+// the FrameStart one whatever the camera model does with selectors. It stays open after the
+// hand-out: its close at channel opening fails once, as if a channel operation had opened it.
+struct FrameCamera {
+    std::string id = "DEV_QG0001";
+    int64_t width = 64;
+    int64_t height = 48;
+    std::string pixelFormat = "Mono8";  // an entry of the camera's PixelFormat feature (below)
+    std::string trigger = "Software";
+    std::string features;  // further feature objects, each followed by a comma
+    std::string capture;   // further camera members: "frameRate", "incompleteEvery", "chunkBytes", ...
+    bool leftOpen = true;
+};
+
+// The PixelFormat entries every frame camera offers, with their PFNC codes.
+std::string PixelFormatEntries();
+harness::SimCamera ToSimCamera(const FrameCamera& camera);
+
+// Bytes of a frame's image as the simulator fills them.
+std::vector<uint8_t> Pattern(uint64_t frameId, size_t size);
+
+// A host's image buffer followed by a guard area the adapter must never write.
+class ImageBuffer {
+public:
+    explicit ImageBuffer(size_t size);
+    uint8_t* get() { return bytes_.data(); }
+    std::vector<uint8_t> Image() const { return std::vector<uint8_t>(bytes_.begin(), bytes_.begin() + size_); }
+    bool GuardUntouched() const;
+    static constexpr uint8_t kFill = 0xA5;
+
+private:
+    size_t size_;
+    std::vector<uint8_t> bytes_;
+};
+
+class FrameTest : public AdapterTest {
+protected:
+    // Loads the configuration and hands every camera out as a channel; the journal starts empty.
+    void HandOut(const std::vector<FrameCamera>& cameras);
+    VideoChannelDescriptor& Channel(int64_t channel) { return *descriptors.at(static_cast<size_t>(channel)).get(); }
+
+    // Each call starts from an untouched error text.
+    uint32_t Start(int64_t channel);
+    uint32_t Stop(int64_t channel);
+    uint32_t ImageStatus(int64_t channel);
+    uint32_t Attributes(int64_t channel, ImageAttributes& attributes, uint32_t& status);
+    uint32_t Fetch(int64_t channel, void* destination, uint32_t& status);
+
+    // Bounded waits for the delivery thread (a few seconds; a timely run takes milliseconds).
+    ::testing::AssertionResult WaitForImage(int64_t channel);
+    ::testing::AssertionResult WaitForLog(const std::string& needle, size_t count = 1);
+    ::testing::AssertionResult WaitForCallbacks(const char* cameraId, uint64_t count);
+
+    harness::ErrorText text;
+    std::vector<harness::HostDescriptor> descriptors;
+};
+
+}  // namespace frametest
