@@ -345,12 +345,16 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandRun(KvxHandle_t 
     return Guarded(
         "KvxFeatureCommandRun", name, [&](Args& a) { H(a, handle).Text(name); },
         [&] {
-            return Sdk::Get().WithTaggedFeatures(handle, [&](FeatureSet& f, const kvxsim::HandleTag& tag) {
-                const KvxError_t status = f.CommandRun(name);
-                if (status == KvxErrorSuccess && tag.kind == HandleKind::Camera)
-                    Capture::Get().CommandRanLocked(*tag.camera, name);
-                return status;
-            });
+            const Camera* started = nullptr;
+            const KvxError_t status =
+                Sdk::Get().WithTaggedFeatures(handle, [&](FeatureSet& f, const kvxsim::HandleTag& tag) {
+                    const KvxError_t run = f.CommandRun(name);
+                    if (run == KvxErrorSuccess && tag.kind == HandleKind::Camera)
+                        started = Capture::Get().CommandRanLocked(*tag.camera, name);
+                    return run;
+                });
+            if (started != nullptr) Capture::Get().AwaitFirstFrame(*started);
+            return status;
         });
 }
 

@@ -220,16 +220,22 @@ void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) 
     Worker::Get().Post([this, handle, generation] { Produce(handle, generation, true); });
 }
 
-void Capture::CommandRanLocked(Camera& camera, const char* name) {
+const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {
     State& state = StateOf(camera);
     FeatureSet& features = camera.Features(HandleKind::Camera);
     if (std::strcmp(name, "AcquisitionStart") == 0) {
-        if (state.acquiring) return;
+        if (state.acquiring) return nullptr;
         state.acquiring = true;
         ++state.generation;
         state.freeRun = !ReadTrigger(features, "FrameStart").on;
         state.acquisitionArmed = false;
+        {
+            std::lock_guard<std::mutex> lock(idleMutex_);
+            const KvxSimFrameCounters& counters = counters_[&camera];
+            callbacksAtStart_[&camera] = counters.delivered + counters.incomplete;
+        }
         if (!ReadTrigger(features, "AcquisitionStart").on) FireLocked(camera, state, true);
+        return camera.Definition().capture.startReturnsAfterFrame ? &camera : nullptr;
     } else if (std::strcmp(name, "AcquisitionStop") == 0) {
         state.acquiring = false;
         state.acquisitionArmed = false;
@@ -238,10 +244,20 @@ void Capture::CommandRanLocked(Camera& camera, const char* name) {
         // A software trigger fires the selected trigger.
         const std::string selected =
             features.Find("TriggerSelector") ? EnumValue(features, "TriggerSelector") : std::string("FrameStart");
-        if (selected != "AcquisitionStart" && selected != "FrameStart") return;
+        if (selected != "AcquisitionStart" && selected != "FrameStart") return nullptr;
         const Trigger trigger = ReadTrigger(features, selected.c_str());
         if (trigger.on && trigger.source == "Software") FireLocked(camera, state, selected == "AcquisitionStart");
     }
+    return nullptr;
+}
+
+void Capture::AwaitFirstFrame(const Camera& camera) {
+    if (Worker::OnWorkerThread() || platform::ProcessIsTerminating()) return;
+    std::unique_lock<std::mutex> lock(idleMutex_);
+    idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] {
+        const KvxSimFrameCounters& counters = counters_[&camera];
+        return counters.delivered + counters.incomplete > callbacksAtStart_[&camera];
+    });
 }
 
 void Capture::ClosedLocked(Camera& camera) {
@@ -336,7 +352,8 @@ void Capture::Deliver(Delivery& delivery) {
     std::lock_guard<std::mutex> lock(idleMutex_);
     KvxSimFrameCounters& counters = counters_[delivery.owner];
     ++(delivery.status == KvxErrorSuccess ? counters.delivered : counters.incomplete);
-    if (--inCallback_[delivery.owner] == 0) idle_.notify_all();
+    --inCallback_[delivery.owner];
+    idle_.notify_all();
 }
 
 void Capture::Produce(KvxHandle_t camera, uint64_t generation, bool countLoss) {

@@ -42,8 +42,12 @@ public:
     KvxError_t EndLocked(Camera& camera);
     KvxError_t QueueLocked(Camera& camera, const KvxFrame_t* frame, KvxFrameCallback callback);
     KvxError_t FlushLocked(Camera& camera);
-    // "AcquisitionStart", "AcquisitionStop" and "TriggerSoftware" act on the acquisition.
-    void CommandRanLocked(Camera& camera, const char* name);
+    // "AcquisitionStart", "AcquisitionStop" and "TriggerSoftware" act on the acquisition. Returns
+    // the camera when its "AcquisitionStart" is to return only after the first frame came.
+    const Camera* CommandRanLocked(Camera& camera, const char* name);
+    // Outside the session lock: waits (at most kIdleWaitMs) until a frame callback of this
+    // acquisition returned.
+    void AwaitFirstFrame(const Camera& camera);
     // A closed camera forgets its frames and ends its acquisition.
     void ClosedLocked(Camera& camera);
     int32_t LineEdgeLocked(Camera& camera, const char* line, bool rising);
@@ -73,6 +77,7 @@ private:
     std::condition_variable idle_;
     std::unordered_map<const Camera*, int> inCallback_;
     std::unordered_map<const Camera*, KvxSimFrameCounters> counters_;
+    std::unordered_map<const Camera*, uint64_t> callbacksAtStart_;
 };
 
 }  // namespace kvxsim

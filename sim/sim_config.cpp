@@ -322,6 +322,7 @@ CameraDef ParseCameraObject(const json& object) {
     if (!(camera.capture.frameRate >= 0) || camera.capture.frameRate > 1e6) Fail(where, "\"frameRate\" out of range");
     camera.capture.incompleteEvery = GetUInt32(object, "incompleteEvery", 0, where);
     camera.capture.chunkBytes = GetUInt32(object, "chunkBytes", 0, where);
+    camera.capture.startReturnsAfterFrame = GetBool(object, "startReturnsAfterFrame", false, where);
 
     std::set<std::string> names;
     auto add = [&](FeatureDef feature) {

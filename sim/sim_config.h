@@ -89,6 +89,9 @@ struct CaptureDef {
     double frameRate = 0;          // frames per second while free running; 0: as fast as buffers are queued
     uint32_t incompleteEvery = 0;  // every n-th frame produced arrives incomplete; 0: none
     uint32_t chunkBytes = 0;       // chunk data after the image, part of the payload
+    // "AcquisitionStart" returns only once the first frame went through its callback, as a camera
+    // that streams at once behind an SDK that is slow to return.
+    bool startReturnsAfterFrame = false;
 };
 
 struct CameraDef {

@@ -236,5 +236,108 @@ TEST_F(AcquisitionTest, StopStepFailuresEndTheStopWhereTheyHappen) {
     }
 }
 
+TEST_F(AcquisitionTest, PayloadGrowthBetweenStopAndStartHalvesTheRecords) {
+    FrameCamera camera;
+    camera.width = 1024;
+    camera.height = 1024;
+    HandOut({camera});
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+    ASSERT_TRUE(WaitForImage(0));
+    ASSERT_EQ(Stop(0), 0u);
+    ASSERT_EQ(sim.SetInt("DEV_QG0001", "Height", 1025), 0);
+    sim.ClearJournal();
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 8u);
+    ASSERT_TRUE(WaitForImage(0));
+    EXPECT_EQ(sim.FrameCounters("DEV_QG0001").incomplete, 0u) << "every buffer holds the larger frame";
+    ImageBuffer image(1024 * 1025);
+    uint32_t status = 0;
+    ASSERT_EQ(Fetch(0, image.get(), status), 0u);
+    EXPECT_EQ(image.Image(), Pattern(0xFFFFFFF1ull, 1024 * 1025));
+}
+
+// Records the SDK holds must not be resized or freed under it: the start is refused, before any
+// record is touched, until a stop (or a successful clean-up) gave them back.
+TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
+    struct Row {
+        const char* camera;
+        const char* held;  // how the records came to be held
+        int64_t width, height;
+    };
+    for (const Row& row : {Row{"DEV_1", "started", 72, 48}, Row{"DEV_2", "started", 1024, 1025},
+                           Row{"DEV_3", "capture start failed", 72, 48}, Row{"DEV_4", "flush failed", 72, 48}}) {
+        FrameCamera camera;
+        camera.id = row.camera;
+        HandOut({camera});
+        const std::string held = row.held;
+        if (held == "capture start failed") sim.InjectFault("KvxCaptureStart", nullptr, -20, 1);
+        if (held == "flush failed") {
+            sim.InjectFaultAfter(2, "KvxCaptureFrameQueue", nullptr, -13, 1);
+            sim.InjectFault("KvxCaptureQueueFlush", nullptr, -20, 1);
+        }
+        ASSERT_EQ(Start(0), held == "started" ? 0u : 1u) << held;
+        ASSERT_EQ(sim.SetInt(row.camera, "Width", row.width), 0);
+        ASSERT_EQ(sim.SetInt(row.camera, "Height", row.height), 0);
+        sim.ClearJournal();
+        EXPECT_EQ(Start(0), 1u) << held;
+        EXPECT_EQ(text.str(), "StartAcquisition: ERROR. AllocVideoBuffers failed.") << held;
+        const std::string why = "AllocateVideoBuffers: ERROR. channelID=0. The payload size changed to " +
+                                std::to_string(row.width * row.height) +
+                                " bytes while the SDK holds the frame buffers. Stop the acquisition first.";
+        EXPECT_NE(FindLine(Log(), why), -1) << held;
+        EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxPayloadSizeGet(camera:" + std::string(row.camera) +
+                                                          ") -> 0"})
+            << held;
+
+        // Back at the size the records have, the start goes on as if nothing had happened. After
+        // the failed flush two frames are still queued in the SDK: the next start's queueing
+        // fails and cleans up, the one after succeeds.
+        ASSERT_EQ(sim.SetInt(row.camera, "Width", 64), 0);
+        ASSERT_EQ(sim.SetInt(row.camera, "Height", 48), 0);
+        if (held == "flush failed") {
+            EXPECT_EQ(Start(0), 1u) << text.str();
+        }
+        EXPECT_EQ(Start(0), 0u) << held << ": " << text.str();
+        EXPECT_TRUE(WaitForImage(0)) << held;
+    }
+}
+
+// A camera that streams as soon as "AcquisitionStart" runs, behind an SDK that returns from the
+// command only after the first frame went through the callback.
+TEST_F(AcquisitionTest, NoFrameIsLostBetweenTheStartCommandAndItsReturn) {
+    FrameCamera camera;
+    camera.trigger = "";
+    camera.capture = R"("startReturnsAfterFrame": true)";
+    HandOut({camera});
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 16));
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(CountContaining(log, "after StopAcquistion"), 0u);
+    EXPECT_EQ(CountContaining(log, "Frame stored in FIFO"), 16u) << "every record reaches the host";
+}
+
+TEST_F(AcquisitionTest, ReleaseWhileAcquiringWithdrawsTheFramesAndTheNextStartPreparesAfresh) {
+    FrameCamera second;
+    second.id = "DEV_AR0002";
+    HandOut({FrameCamera(), second});
+    ASSERT_EQ(Start(0), 0u);
+    ASSERT_EQ(Start(0), 0u);
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 2));
+    ASSERT_EQ(host.Release(descriptors[0], 0), 0u);
+    ExpectInOrder(sim.Journal(), {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0",
+                                  "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0"});
+    EXPECT_EQ(ImageStatus(0), kImageStatusEmpty) << "no revoked frame is handed out";
+
+    char value[kHostTextSize] = {};
+    text.Reset();
+    ASSERT_EQ(Channel(0).ReadValue(text.get(), 0, "Width", value), 0u) << "opens the camera again";
+    sim.ClearJournal();
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u) << "prepared again on the new handle";
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 1u);
+    EXPECT_TRUE(WaitForImage(0));
+}
+
 }  // namespace
 }  // namespace frametest
