@@ -277,6 +277,8 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
             sim.InjectFault("KvxCaptureQueueFlush", nullptr, -20, 1);
         }
         ASSERT_EQ(Start(0), held == "started" ? 0u : 1u) << held;
+        const uint64_t framesBefore = held == "started" ? 1 : 0;
+        ASSERT_TRUE(WaitForCallbacks(row.camera, framesBefore));
         ASSERT_EQ(sim.SetInt(row.camera, "Width", row.width), 0);
         ASSERT_EQ(sim.SetInt(row.camera, "Height", row.height), 0);
         sim.ClearJournal();
@@ -299,7 +301,8 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
             EXPECT_EQ(Start(0), 1u) << text.str();
         }
         EXPECT_EQ(Start(0), 0u) << held << ": " << text.str();
-        EXPECT_TRUE(WaitForImage(0)) << held;
+        EXPECT_TRUE(WaitForCallbacks(row.camera, framesBefore + 1)) << held;
+        EXPECT_EQ(sim.FrameCounters(row.camera).incomplete, 0u) << held;
     }
 }
 
