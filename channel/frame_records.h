@@ -25,8 +25,8 @@ public:
     FrameRecord(const FrameRecord&) = delete;
     FrameRecord& operator=(const FrameRecord&) = delete;
 
+    // The record as the SDK gets it.
     KvxFrame_t* Frame() { return &frame_; }
-    const KvxFrame_t& Frame() const { return frame_; }
     uint32_t BufferSize() const { return frame_.bufferSize; }
 
     // Gives the data buffer `size` bytes (its contents are not kept). False when the memory
