@@ -1,0 +1,227 @@
+// Frame capture of the simulated cameras: buffers, acquisition, triggers, delivery and its end.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "tests/sim/sim_test_support.h"
+
+namespace simtest {
+namespace {
+
+constexpr uint64_t kFirstFrameId = 0xFFFFFFF0ull;
+
+// What the frame callback saw; the callback runs on the simulator's worker thread.
+struct Received {
+    KvxHandle_t camera, stream;
+    KvxFrame_t* frame;
+    KvxError_t status;
+    uint64_t frameId;
+    std::vector<uint8_t> bytes;
+};
+
+std::mutex g_mutex;
+std::condition_variable g_arrived;
+std::vector<Received> g_received;
+std::atomic<int> g_callbackPauseMs{0};
+
+void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t stream, KvxFrame_t* frame) {
+    if (int pause = g_callbackPauseMs.load()) platform::SleepMilliseconds(static_cast<unsigned>(pause));
+    const auto* bytes = static_cast<const uint8_t*>(frame->buffer);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_received.push_back({camera, stream, frame, frame->receiveStatus, frame->frameID,
+                          std::vector<uint8_t>(bytes, bytes + frame->imageSize)});
+    g_arrived.notify_all();
+}
+
+// A camera of 8 x 4 pixels that streams once "AcquisitionStart" ran (or per trigger).
+std::string Configuration(const std::string& trigger, const std::string& capture = "") {
+    return R"({"cameras": [{"id": "CAM", "interface": "USB", )" + capture + R"( "features": [
+        {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
+        {"name": "OffsetX", "type": "Int", "value": 2}, {"name": "OffsetY", "type": "Int", "value": 6},
+        {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505},
+                                                            {"name": "Mono12Packed", "value": 17563654}]},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], "value": )" +
+           (trigger.empty() ? "\"Off\"" : "\"On\"") + R"(},
+        {"name": "TriggerSource", "type": "Enum", "entries": ["Software", "Line0"], "value": )" +
+           (trigger.empty() ? "\"Software\"" : "\"" + trigger + "\"") + R"(},
+        {"name": "TriggerActivation", "type": "Enum", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"]},
+        {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"},
+        {"name": "TriggerSoftware", "type": "Command"}]}]})";
+}
+
+class SimCaptureTest : public SimTest {
+protected:
+    void SetUp() override {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_received.clear();
+        g_callbackPauseMs = 0;
+    }
+    void TearDown() override {
+        if (sdk.module) sdk.KvxShutdown();
+    }
+
+    // Opens the camera and gets n frames of 32 bytes announced, the capture started and queued.
+    KvxHandle_t Prepare(size_t n) {
+        camera = Open("CAM");
+        frames.resize(n);
+        buffers.assign(n, std::vector<uint8_t>(32));
+        for (size_t i = 0; i < n; ++i) {
+            frames[i] = KvxFrame_t{};
+            frames[i].buffer = buffers[i].data();
+            frames[i].bufferSize = 32;
+            EXPECT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], sizeof(KvxFrame_t)), KvxErrorSuccess);
+        }
+        EXPECT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+        for (KvxFrame_t& frame : frames) EXPECT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, &OnFrame), KvxErrorSuccess);
+        return camera;
+    }
+
+    // Waits (bounded) until n frames arrived; returns what arrived.
+    std::vector<Received> WaitFor(size_t n) {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_arrived.wait_for(lock, std::chrono::seconds(10), [&] { return g_received.size() >= n; });
+        return g_received;
+    }
+
+    KvxSimFrameCounters Counters() {
+        KvxSimFrameCounters counters = {};
+        auto read = reinterpret_cast<KvxSim_ReadFrameCounters_t>(sdk.Symbol("KvxSim_ReadFrameCounters"));
+        EXPECT_EQ(read("CAM", &counters), 0);
+        return counters;
+    }
+
+    int32_t LineEdge(const char* line, bool rising) {
+        auto fire = reinterpret_cast<KvxSim_FireLineEdge_t>(sdk.Symbol("KvxSim_FireLineEdge"));
+        return fire("CAM", line, rising ? 1 : 0);
+    }
+
+    KvxHandle_t camera = nullptr;
+    std::vector<KvxFrame_t> frames;
+    std::vector<std::vector<uint8_t>> buffers;
+};
+
+TEST_F(SimCaptureTest, FramesFillOnlyQueuedBuffersWithAPatternOfTheirId) {
+    Start(Configuration(""));
+    Prepare(2);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    std::vector<Received> received = WaitFor(2);
+    ASSERT_EQ(received.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        const Received& frame = received[i];
+        EXPECT_EQ(frame.camera, camera);
+        EXPECT_NE(frame.stream, nullptr);
+        EXPECT_EQ(frame.frame, &frames[i]) << "in queueing order";
+        EXPECT_EQ(frame.status, KvxErrorSuccess);
+        EXPECT_EQ(frame.frameId, kFirstFrameId + i);
+        std::vector<uint8_t> pattern(32);
+        for (size_t b = 0; b < 32; ++b) pattern[b] = static_cast<uint8_t>(kFirstFrameId + i + b);
+        EXPECT_EQ(frame.bytes, pattern);
+        EXPECT_EQ(frames[i].width, 8u);
+        EXPECT_EQ(frames[i].height, 4u);
+        EXPECT_EQ(frames[i].offsetX, 2u);
+        EXPECT_EQ(frames[i].offsetY, 6u);
+        EXPECT_EQ(frames[i].pixelFormat, 0x01080001u);
+        EXPECT_EQ(frames[i].context[0], nullptr) << "the contexts come back unchanged";
+    }
+    EXPECT_GT(frames[1].timestamp, frames[0].timestamp);
+    KvxSimFrameCounters counters = Counters();
+    EXPECT_EQ(counters.produced, 2u) << "as fast as it can: no buffer, no frame";
+    EXPECT_EQ(counters.delivered, 2u);
+
+    ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[0], &OnFrame), KvxErrorSuccess);
+    EXPECT_EQ(WaitFor(3).size(), 3u) << "a buffer given back is filled at once";
+}
+
+TEST_F(SimCaptureTest, AnnouncementAndQueueingRefuseWhatTheSdkCannotUse) {
+    Start(Configuration("Software"));
+    KvxHandle_t handle = Open("CAM");
+    uint8_t buffer[32];
+    KvxFrame_t frame = {};
+    frame.buffer = buffer;
+    frame.bufferSize = sizeof buffer;
+    KvxFrame_t empty = {};
+    EXPECT_EQ(sdk.KvxFrameAnnounce(handle, &frame, 100), KvxErrorStructSize);
+    EXPECT_EQ(sdk.KvxFrameAnnounce(handle, &empty, sizeof empty), KvxErrorBadParameter) << "no buffer";
+    EXPECT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, &OnFrame), KvxErrorInvalidValue) << "not announced";
+    ASSERT_EQ(sdk.KvxFrameAnnounce(handle, &frame, sizeof frame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFrameAnnounce(handle, &frame, sizeof frame), KvxErrorSuccess) << "again: accepted";
+    EXPECT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, &OnFrame), KvxErrorInvalidCall) << "capture not started";
+    ASSERT_EQ(sdk.KvxCaptureStart(handle), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, nullptr), KvxErrorBadParameter);
+    ASSERT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, &OnFrame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, &OnFrame), KvxErrorInvalidCall) << "queued twice";
+    EXPECT_EQ(sdk.KvxFrameRevokeAll(handle), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureFrameQueue(handle, &frame, &OnFrame), KvxErrorInvalidValue) << "revoked";
+    ASSERT_EQ(sdk.KvxCameraClose(handle), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFrameAnnounce(handle, &frame, sizeof frame), KvxErrorBadHandle);
+}
+
+TEST_F(SimCaptureTest, PayloadSizeFollowsTheImageAndItsChunkData) {
+    Start(Configuration("", R"("chunkBytes": 20,)"));
+    KvxHandle_t handle = Open("CAM");
+    uint32_t payload = 0;
+    ASSERT_EQ(sdk.KvxPayloadSizeGet(handle, &payload), KvxErrorSuccess);
+    EXPECT_EQ(payload, 8u * 4 + 20);
+    ASSERT_EQ(sdk.KvxFeatureEnumSet(handle, "PixelFormat", "Mono12Packed"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxPayloadSizeGet(handle, &payload), KvxErrorSuccess);
+    EXPECT_EQ(payload, 8u * 4 * 12 / 8 + 20) << "12 bits a pixel";
+}
+
+TEST_F(SimCaptureTest, SoftwareTriggersAndLineEdgesFireTheFrameStartTrigger) {
+    Start(Configuration("Software"));
+    Prepare(4);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "TriggerSoftware"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    EXPECT_EQ(Counters().produced, 0u) << "a trigger before the acquisition started makes nothing";
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "TriggerSoftware"), KvxErrorSuccess);
+    ASSERT_EQ(WaitFor(1).size(), 1u);
+    EXPECT_EQ(LineEdge("Line0", true), 0) << "the trigger's source is Software";
+
+    ASSERT_EQ(sdk.KvxFeatureEnumSet(camera, "TriggerSource", "Line0"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureEnumSet(camera, "TriggerActivation", "AnyEdge"), KvxErrorSuccess);
+    EXPECT_EQ(LineEdge("Line0", true), 1);
+    EXPECT_EQ(LineEdge("Line0", false), 1);
+    ASSERT_EQ(WaitFor(3).size(), 3u);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(LineEdge("Line0", true), 1) << "the edge comes, the stopped camera makes no frame";
+    EXPECT_EQ(Counters().produced, 3u);
+}
+
+TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
+    Start(Configuration("", R"("frameRate": 2000, "incompleteEvery": 2,)"));
+    Prepare(1);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_EQ(WaitFor(1).size(), 1u);
+    // The one buffer stays with the callback's owner: every further frame is lost.
+    KvxSimFrameCounters counters = Counters();
+    for (int i = 0; i < 2000 && counters.lost < 3; ++i) {
+        platform::SleepMilliseconds(1);
+        counters = Counters();
+    }
+    EXPECT_GE(counters.lost, 3u);
+    EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
+    EXPECT_EQ(WaitFor(1).front().status, KvxErrorSuccess) << "the first of every two is complete";
+
+    ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[0], &OnFrame), KvxErrorSuccess);
+    std::vector<Received> received = WaitFor(2);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_GT(received[1].frameId, received[0].frameId + 1) << "lost frames leave gaps in the IDs";
+    EXPECT_EQ(received[1].status, (received[1].frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
+}
+
+// After the capture end returns no callback of the camera runs any more, so that its caller may
+// reuse the buffers.
+TEST_F(SimCaptureTest, CaptureEndWaitsForTheCallbackInProgress) {
+    Start(Configuration("Software"));
+    Prepare(1);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    g_callbackPauseMs = 300;
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "TriggerSoftware"), KvxErrorSuccess);
+    for (int i = 0; i < 2000 && Counters().produced == 0; ++i) platform::SleepMilliseconds(1);
+    ASSERT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    EXPECT_EQ(g_received.size(), 1u) << "the callback had returned";
+}
+
+}  // namespace
+}  // namespace simtest
