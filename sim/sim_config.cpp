@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/sim_immortal.h"
+#include "sim/sim_lock.h"
 
 namespace kvxsim {
 
@@ -503,7 +504,7 @@ std::shared_ptr<const Configuration> LookUp() {
 }  // namespace
 
 struct ConfigStore::State {
-    std::mutex mutex;
+    ExitSafeMutex mutex;
     std::shared_ptr<const Configuration> current;
     bool isExplicit = false;
     uint64_t generation = 0;
@@ -528,14 +529,14 @@ void ConfigStore::InstallLocked(std::shared_ptr<const Configuration> configurati
 void ConfigStore::LookUpLocked() { InstallLocked(LookUp(), false); }
 
 std::shared_ptr<const Configuration> ConfigStore::Current(uint64_t* generation) {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    ExitSafeLock lock(state_->mutex);
     if (!state_->current) LookUpLocked();
     if (generation != nullptr) *generation = state_->generation;
     return state_->current;
 }
 
 void ConfigStore::Refresh() {
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    ExitSafeLock lock(state_->mutex);
     if (!state_->isExplicit) LookUpLocked();
 }
 
@@ -548,7 +549,7 @@ bool ConfigStore::LoadExplicit(const char* json) {
         std::fprintf(stderr, "KvxSim: configuration refused: %s\n", error.what());
         return false;
     }
-    std::lock_guard<std::mutex> lock(state_->mutex);
+    ExitSafeLock lock(state_->mutex);
     state_->isExplicit = true;
     InstallLocked(std::move(parsed), true);
     return true;

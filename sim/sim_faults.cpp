@@ -2,6 +2,7 @@
 #include "sim/sim_faults.h"
 
 #include "sim/sim_immortal.h"
+#include "sim/sim_lock.h"
 
 #include <cstring>
 #include <mutex>
@@ -18,7 +19,7 @@ struct Fault {
 }  // namespace
 
 struct Faults::Table {
-    std::mutex mutex;
+    ExitSafeMutex mutex;
     std::vector<Fault> faults;
 };
 
@@ -33,17 +34,17 @@ Faults& Faults::Get() {
 
 void Faults::Inject(const FaultDef& fault) {
     if (fault.times == 0) return;
-    std::lock_guard<std::mutex> lock(table_->mutex);
+    ExitSafeLock lock(table_->mutex);
     table_->faults.push_back(Fault{fault, false});
 }
 
 void Faults::Clear() {
-    std::lock_guard<std::mutex> lock(table_->mutex);
+    ExitSafeLock lock(table_->mutex);
     table_->faults.clear();
 }
 
 void Faults::ReplaceConfigured(const std::vector<FaultDef>& faults) {
-    std::lock_guard<std::mutex> lock(table_->mutex);
+    ExitSafeLock lock(table_->mutex);
     std::vector<Fault> kept;
     for (Fault& fault : table_->faults) {
         if (!fault.fromConfiguration) kept.push_back(std::move(fault));
@@ -55,7 +56,7 @@ void Faults::ReplaceConfigured(const std::vector<FaultDef>& faults) {
 }
 
 bool Faults::Hit(const char* entry, const char* feature, int32_t* status) {
-    std::lock_guard<std::mutex> lock(table_->mutex);
+    ExitSafeLock lock(table_->mutex);
     for (auto it = table_->faults.begin(); it != table_->faults.end(); ++it) {
         const FaultDef& def = it->def;
         if (def.entry != entry) continue;

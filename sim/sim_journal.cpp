@@ -2,6 +2,7 @@
 #include "sim/sim_journal.h"
 
 #include "sim/sim_immortal.h"
+#include "sim/sim_lock.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -91,7 +92,7 @@ Args& Args::Symbol(const std::string& symbol) {
 }
 
 struct Journal::Lines {
-    std::mutex mutex;
+    ExitSafeMutex mutex;
     std::deque<std::string> lines;  // each with its '\n'
     size_t length = 0;
     // The file copy: opened once per path named by KVXSIM_JOURNAL, flushed after every line.
@@ -128,7 +129,7 @@ void Journal::RecordVoid(const char* entry, const Args& args) {
 }
 
 void Journal::Append(std::string line) {
-    std::lock_guard<std::mutex> lock(lines_->mutex);
+    ExitSafeLock lock(lines_->mutex);
     WriteToFile(line);
     lines_->length += line.size();
     lines_->lines.push_back(std::move(line));
@@ -155,7 +156,7 @@ void Journal::WriteToFile(const std::string& line) {
 }
 
 size_t Journal::Read(char* buffer, size_t size) {
-    std::lock_guard<std::mutex> lock(lines_->mutex);
+    ExitSafeLock lock(lines_->mutex);
     if (buffer != nullptr && size > 0) {
         size_t written = 0;
         for (const std::string& line : lines_->lines) {
@@ -170,7 +171,7 @@ size_t Journal::Read(char* buffer, size_t size) {
 }
 
 void Journal::Clear() {
-    std::lock_guard<std::mutex> lock(lines_->mutex);
+    ExitSafeLock lock(lines_->mutex);
     lines_->lines.clear();
     lines_->length = 0;
 }

@@ -25,44 +25,44 @@ void Sdk::SyncLocked() {
 }
 
 std::shared_ptr<const Configuration> Sdk::CurrentConfiguration() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExitSafeLock lock(mutex_);
     SyncLocked();
     return configuration_;
 }
 
 std::string Sdk::Describe(const void* handle) {
     if (handle == nullptr) return "null";
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExitSafeLock lock(mutex_);
     SyncLocked();
     return registry_->Describe(handle);
 }
 
 KvxError_t Sdk::Startup() {
-    std::lock_guard<std::mutex> life(lifecycle_);
+    ExitSafeLock life(lifecycle_);
     bool first;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        ExitSafeLock lock(mutex_);
         first = startCount_ == 0;
     }
     // A session that starts from zero reads its configuration again, as the real SDK would.
     if (first) ConfigStore::Get().Refresh();
     KvxError_t status;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        ExitSafeLock lock(mutex_);
         SyncLocked();
         status = configuration_->startupStatus;
     }
     if (status != KvxErrorSuccess) return status;
     if (first && !Worker::Get().Start()) return KvxErrorResources;
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExitSafeLock lock(mutex_);
     ++startCount_;
     return KvxErrorSuccess;
 }
 
 void Sdk::Shutdown() {
-    std::lock_guard<std::mutex> life(lifecycle_);
+    ExitSafeLock life(lifecycle_);
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        ExitSafeLock lock(mutex_);
         if (startCount_ == 0 || --startCount_ > 0) return;
         if (registry_ != nullptr) {
             for (Camera* camera : registry_->Cameras()) {
@@ -83,7 +83,7 @@ int32_t Sdk::AddCameraAfterNextCount(const char* cameraJson) {
         std::fprintf(stderr, "KvxSim: camera refused: %s\n", error.what());
         return -1;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
+    ExitSafeLock lock(mutex_);
     SyncLocked();
     if (registry_->Find(def.id.c_str()) != nullptr) return -1;
     for (const CameraDef& waiting : pending_) {

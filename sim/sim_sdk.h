@@ -9,6 +9,7 @@
 #include "sdk/kvx_api.h"
 #include "sim/sim_camera.h"
 #include "sim/sim_config.h"
+#include "sim/sim_lock.h"
 
 namespace kvxsim {
 
@@ -30,7 +31,7 @@ public:
     // Runs fn(Registry&) under the state lock once the SDK is started.
     template <typename Fn>
     KvxError_t Locked(Fn&& fn) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        ExitSafeLock lock(mutex_);
         if (startCount_ == 0) return KvxErrorApiNotStarted;
         SyncLocked();
         return fn(*registry_);
@@ -72,8 +73,8 @@ private:
     Sdk() = default;
     void SyncLocked();
 
-    std::mutex lifecycle_;  // serialises startup and shutdown, held while the worker stops
-    std::mutex mutex_;      // everything below; never held while waiting for the worker
+    ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while the worker stops
+    ExitSafeMutex mutex_;   // everything below; never held while waiting for the worker
     int startCount_ = 0;
     Registry* registry_ = nullptr;
     uint64_t generation_ = 0;

@@ -1,37 +1,73 @@
 // adapter_scenario.cpp - a host program for tests that need a process of their own: it hands
 // out every channel and then either unloads the adapter or simply ends.
 //
-//   adapter_scenario unload   hand out, unload the library, then end
-//   adapter_scenario end      hand out, end the process with the library loaded
+//   adapter_scenario unload            hand out, unload the library, then end
+//   adapter_scenario end               hand out, end the process with the library loaded
+//   adapter_scenario unload-acquiring  the same, with acquisition running on every channel
+//   adapter_scenario end-acquiring       (each camera opened, started and seen to deliver)
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "adapter/host/image_attributes.h"
 #include "tools/adapter_loader.h"
 
 namespace {
+
 // Kept in a global so that, in "end" mode, the library is still loaded (and reachable) when the
 // process ends.
 AdapterLibrary* adapter = nullptr;
+
+// Opens the channel's camera (a feature read does), starts it and fetches a few images.
+bool Acquire(VideoChannelDescriptor& descriptor, int64_t channel) {
+    char errorText[kHostTextSize] = {};
+    char value[kHostTextSize] = {};
+    if (descriptor.ReadValue(errorText, channel, "Width", value) != 0) return false;
+    if (descriptor.StartAcquisition(errorText, channel) != 0) return false;
+    std::vector<uint8_t> image(1 << 16);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int fetched = 0; fetched < 3;) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        uint32_t status = kImageStatusEmpty;
+        if (descriptor.GetImage(errorText, channel, image.data(), &status) == 0 && status == kImageStatusReady)
+            ++fetched;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || (std::strcmp(argv[1], "unload") != 0 && std::strcmp(argv[1], "end") != 0)) {
-        std::fprintf(stderr, "usage: adapter_scenario unload|end\n");
+    const std::string mode = argc == 2 ? argv[1] : "";
+    const bool unload = mode == "unload" || mode == "unload-acquiring";
+    const bool acquiring = mode == "unload-acquiring" || mode == "end-acquiring";
+    if (!unload && !acquiring && mode != "end") {
+        std::fprintf(stderr, "usage: adapter_scenario unload|end|unload-acquiring|end-acquiring\n");
         return 2;
     }
     adapter = new AdapterLibrary(AdapterLibrary::DefaultPath());
     if (!adapter->Loaded()) return 3;
+    std::vector<VideoChannelDescriptor> descriptors(16);
     int channels = 0;
     for (int32_t channel = 0; channel < 16; ++channel) {
         char errorText[kHostTextSize] = {};
-        VideoChannelDescriptor descriptor = {};
-        descriptor.layoutLevel = 609;
-        if (adapter->GetVideoChannel(errorText, channel, &descriptor) != 0) break;
+        descriptors[channel] = {};
+        descriptors[channel].layoutLevel = 609;
+        if (adapter->GetVideoChannel(errorText, channel, &descriptors[channel]) != 0) break;
         ++channels;
     }
     std::printf("handed out %d channel(s)\n", channels);
+    for (int channel = 0; acquiring && channel < channels; ++channel) {
+        if (!Acquire(descriptors[channel], channel)) return 4;
+    }
+    if (acquiring) std::printf("acquiring on %d channel(s)\n", channels);
     std::fflush(stdout);
-    if (std::strcmp(argv[1], "unload") == 0) {
+    if (unload) {
         delete adapter;  // unloads: the adapter's exit handler runs inside
         adapter = nullptr;
         std::printf("unloaded\n");

@@ -19,7 +19,7 @@ void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.mode; }
 
 class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
-    int RunScenario(const char* mode) {
+    int RunScenario(const std::string& mode) {
         return platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), mode,
                                     kScenarioTimeoutMs);
     }
@@ -65,6 +65,37 @@ TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
     ExpectInOrder(log, {"Exit", "ShutdownAdapter"});
     EXPECT_EQ(CountContaining(log, "Exit:"), 0u);
     EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 1u);
+}
+
+// A camera that sends 1000 frames a second from "AcquisitionStart" on, with or without a buffer.
+SimCamera StreamingCamera(const char* id) {
+    SimCamera camera;
+    camera.id = id;
+    camera.features = R"({"name": "Width", "type": "Int", "value": 64}, {"name": "Height", "type": "Int", "value": 48},
+        {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505}]},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"]},
+        {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"},
+        {"name": "TriggerSoftware", "type": "Command"})";
+    camera.extra = R"("frameRate": 1000)";
+    return camera;
+}
+
+// Frames still arriving while the library goes or the process ends: the exit handler withdraws
+// and closes every camera and the process ends by itself.
+TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
+    env.UseConfigFile(ConfigJson({StreamingCamera("DEV_A"), StreamingCamera("DEV_B")}));
+    ASSERT_EQ(RunScenario(std::string(GetParam().mode) + "-acquiring"), 0) << "ended by itself";
+
+    const std::vector<std::string> log = env.LogMessages();
+    ExpectInOrder(log, {"StartAcquisition: KvxFeatureCommandRun->AcquisitionStart success.", "Exit",
+                        "Exit: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_A])",
+                        "Exit: Camera CLOSED successfully. channelID 1 (QG-125M [DEV_B])", "ShutdownAdapter"});
+    EXPECT_EQ(log.back(), "CAdapterData::Free");
+    EXPECT_GE(CountContaining(log, "FrameReceivedCallback: Frame stored in FIFO"), 6u);
+    ExpectInOrder(env.JournalFileLines(),
+                  {"KvxCaptureQueueFlush(camera:DEV_A) -> 0", "KvxFrameRevokeAll(camera:DEV_A) -> 0",
+                   "KvxCameraClose(camera:DEV_A) -> 0", "KvxCaptureQueueFlush(camera:DEV_B) -> 0",
+                   "KvxFrameRevokeAll(camera:DEV_B) -> 0", "KvxCameraClose(camera:DEV_B) -> 0", "KvxShutdown()"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
