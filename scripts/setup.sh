@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ git
+  cmake ninja-build g++ clang git
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
@@ -33,7 +33,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # The cross compiler with posix threads is the one the toolchain file names.
-for tool in cmake ninja g++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
+for tool in cmake ninja g++ clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
   if ! command -v "$tool" >/dev/null; then
     echo "setup: $tool is still missing" >&2
     exit 1

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# test.sh - the whole test suite: native Debug, native ASan/UBSan, and the Windows DLL under Wine.
+# test.sh - the whole test suite: native Debug, native ASan/UBSan, the frame path under TSan, and
+# the Windows DLL under Wine.
 #
 # Every step runs even when an earlier one failed (tests of a preset that did not build are
 # skipped); the exit status is non-zero when any step failed.
@@ -14,6 +15,7 @@ if ((jobs > 8)); then
 fi
 
 results=()
+notes=()
 failed=0
 
 # step NAME COMMAND...: runs the command, records the outcome, returns its status.
@@ -52,6 +54,12 @@ run_asan_tests() {
     ctest --preset asan -j "$jobs" --timeout 120
 }
 
+# The tsan presets build and run only the frame path's programs (clang, with its thread-safety
+# analysis as errors); a race report fails the case.
+run_tsan_tests() {
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120
+}
+
 # Every test program of the cross build runs under wine (the toolchain's emulator). All of them
 # share one prefix, so one registry and one public documents folder: tests that touch those
 # take a RESOURCE_LOCK of their own. One wine server stays up for the whole run, with its
@@ -78,9 +86,21 @@ run_wine_tests() {
   timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
   # A case that fails is run once more here, and only here: once in about a dozen full runs a
   # test process was killed under Wine after its test had passed, and it never came back when
-  # that case ran again. The native and ASan runs never retry.
-  ctest --preset mingw -j "$jobs" --timeout 120 --repeat until-pass:2
+  # that case ran again. The summary names every case that needed the second run. The native,
+  # ASan and TSan runs never retry.
+  ctest --preset mingw -j "$jobs" --timeout 120
   local status=$?
+  local failed_log="$repo/build/mingw/Testing/Temporary/LastTestsFailed.log"
+  if ((status != 0)) && [[ -s "$failed_log" ]]; then
+    local first_failures
+    first_failures="$(cut -d: -f2- "$failed_log" | paste -sd ' ' -)"
+    echo "running again: $first_failures"
+    ctest --preset mingw --rerun-failed --timeout 120
+    status=$?
+    if ((status == 0)); then
+      notes+=("wine: passed only when run again: $first_failures")
+    fi
+  fi
   wineserver -k 2>/dev/null
   timeout 60 wineserver -w 2>/dev/null
   return $status
@@ -103,6 +123,12 @@ else
   skipped "asan: tests"
 fi
 
+if step "tsan: configure and build" configure_and_build tsan; then
+  step "tsan: frame path tests" run_tsan_tests
+else
+  skipped "tsan: frame path tests"
+fi
+
 if step "mingw: configure and build" configure_and_build mingw; then
   step "mingw: tests under wine" run_wine_tests
 else
@@ -112,6 +138,9 @@ fi
 echo
 echo "=== summary (${SECONDS}s)"
 printf '  %s\n' "${results[@]}"
+if ((${#notes[@]} > 0)); then
+  printf '  note    %s\n' "${notes[@]}"
+fi
 if ((failed > 0)); then
   echo "test.sh: $failed step(s) did not pass"
   exit 1
