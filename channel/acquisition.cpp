@@ -12,7 +12,6 @@
 namespace {
 
 const char* const kAllocateLabel = "AllocateVideoBuffers";
-constexpr int32_t kTriggerModeManual = 0;
 
 // "Camera=0x%08X" prints the handle's low 32 bits.
 unsigned LowBits(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }

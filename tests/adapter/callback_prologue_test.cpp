@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "adapter/host/common_params.h"
+#include "adapter/host/image_attributes.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;
@@ -26,11 +27,12 @@ T* NullIf(bool null, T* pointer) {
 
 struct PrologueRow {
     const char* label;
-    // Calls the slot; the pointer argument number `nullArgument` is null (-1: none is).
+    // Calls the slot; the pointer argument number `nullArgument` is null (-1: none is). A refusal
+    // that writes the image status word answers 99 when the word is not what the refusal writes.
     uint32_t (*call)(VideoChannelDescriptor& slots, char* errorText, int64_t channelID, int nullArgument);
     std::vector<const char*> pointers;  // <what> of "Invalid <what> pointer.", per pointer argument
-    const char* classPointer;           // while the adapter is shut down; "%s" with the label
-    const char* invalidChannel;         // "%s ... %lld ... %d" with label, channel, number of cameras
+    const char* classPointer;           // while the adapter is shut down; "%s" with the label; null: silent
+    const char* invalidChannel;         // "%s ... %lld ... %d" with label, channel, number of cameras; null: silent
     uint32_t refused;                   // the result of both refusals
 };
 
@@ -49,27 +51,31 @@ const std::vector<PrologueRow>& Rows() {
          [](VideoChannelDescriptor& d, char* t, int64_t c, int) { return d.ReleaseVideoChannel(t, c); }, {},
          "%s: WARNING: Invalid class pointer.", kInvalidChannel, 1},
 
-        // Frame path: still answered by the pending callbacks.
+        // The frame path. The image status query never writes a text: its refusal is the status word.
         {"StartAcquisition", [](VideoChannelDescriptor& d, char* t, int64_t c, int) { return d.StartAcquisition(t, c); },
-         {}, kClassPointer, kInvalidChannel, 1},
+         {}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.", 1},
         {"StopAcquisition", [](VideoChannelDescriptor& d, char* t, int64_t c, int) { return d.StopAcquisition(t, c); },
-         {}, kClassPointer, kInvalidChannel, 1},
+         {}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.", 1},
         {"GetImageStatus",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              uint32_t status = 0;
-             return d.GetImageStatus(t, c, NullIf(n == 0, &status));
+             const uint32_t result = d.GetImageStatus(t, c, NullIf(n == 0, &status));
+             return n == -1 && status != kImageStatusNoChannel ? 99u : result;
          },
-         {"imageStatus"}, kClassPointer, kInvalidChannel, 1},
+         {"imageStatus"}, nullptr, nullptr, 0},
         {"GetImageAttributes",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
-             uint32_t status = 0;
-             return d.GetImageAttributes(t, c, NullIf(n == 0, Record<ImageAttributes>()), NullIf(n == 1, &status));
+             uint32_t status = 77;
+             const uint32_t result =
+                 d.GetImageAttributes(t, c, NullIf(n == 0, Record<ImageAttributes>()), NullIf(n == 1, &status));
+             return n == -1 && status != 77 ? 99u : result;
          },
          {"attributes", "imageStatus"}, kClassPointer, kInvalidChannel, 1},
         {"GetImage",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
              uint32_t status = 0;
-             return d.GetImage(t, c, g_hostRecord, NullIf(n == 0, &status));
+             const uint32_t result = d.GetImage(t, c, g_hostRecord, NullIf(n == 0, &status));
+             return n == -1 && status != kImageStatusFailed ? 99u : result;
          },
          {"imageStatus"}, kClassPointer, kInvalidChannel, 1},
 
@@ -113,7 +119,9 @@ const std::vector<PrologueRow>& Rows() {
     return rows;
 }
 
+// The text a refusal leaves; a silent one leaves the buffer untouched.
 std::string Formatted(const char* format, const char* label, long long channel = 0, int cameras = 0) {
+    if (!format) return "<untouched>";
     char text[kHostTextSize];
     std::snprintf(text, sizeof text, format, label, channel, cameras);
     return text;
@@ -145,11 +153,15 @@ TEST_F(PrologueTest, ChannelsOutsideTheTableAreRefusedWithTheirOwnText) {
             const std::string expected = Formatted(row.invalidChannel, row.label, channel, 2);
             EXPECT_EQ(Call(row, channel), row.refused) << channel;
             EXPECT_EQ(text.str(), expected);
-            EXPECT_NE(FindLine(Log(), expected), -1);
+            if (row.invalidChannel) {
+                EXPECT_NE(FindLine(Log(), expected), -1);
+            }
         }
         // Without a buffer of the host's the text still reaches the log.
         EXPECT_EQ(row.call(*slots.get(), nullptr, -7, -1), row.refused);
-        EXPECT_NE(FindLine(Log(), Formatted(row.invalidChannel, row.label, -7, 2)), -1);
+        if (row.invalidChannel) {
+            EXPECT_NE(FindLine(Log(), Formatted(row.invalidChannel, row.label, -7, 2)), -1);
+        }
     }
     EXPECT_TRUE(sim.Journal().empty()) << "no camera is touched";
 }

@@ -321,15 +321,4 @@ TEST_F(ChannelOpeningTest, CamerasWithoutGigEStreamSkipTheNegotiation) {
 
 namespace {
 
-TEST_F(ChannelOpeningTest, SlotsOfOperationsStillToComeAnswerFailureWithAText) {
-    HostDescriptor descriptor;
-    ASSERT_EQ(OpenOne(SimCamera(), descriptor), 0);
-    VideoChannelDescriptor& d = *descriptor.get();
-    harness::ErrorText text;
-    alignas(8) unsigned char params[64] = {};
-    EXPECT_EQ(d.SetupCommonParams(text.get(), 0, reinterpret_cast<CommonParams*>(params)), 1u);
-    EXPECT_EQ(text.str(), "SetupCommonParams: ERROR. Not available in this adapter version.");
-    EXPECT_NE(FindLine(Log(), "SetupCommonParams: ERROR. Not available in this adapter version."), -1);
-}
-
 }  // namespace
