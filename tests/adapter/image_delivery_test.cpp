@@ -164,6 +164,25 @@ TEST_F(ImageDeliveryTest, ColourFramesArriveAsRedGreenAndBluePlanes) {
     }
 }
 
+// The first frame's mosaic, bytes 0xF0 to 0xF7: R G R G over G B G B, demosaiced bilinear with
+// mirrored edges, worked by hand.
+TEST_F(ImageDeliveryTest, BayerFrameArrivesAsThreeDemosaicedPlanes) {
+    HandOut({Camera("BayerRG8", 4, 2)});
+    StartAndWait();
+    ImageAttributes attributes = {};
+    uint32_t status = 0;
+    ASSERT_EQ(Attributes(0, attributes, status), 0u);
+    EXPECT_EQ(attributes.imageType, kHostImageRgbPlanes);
+    ImageBuffer image(24);
+    ASSERT_EQ(Fetch(0, image.get(), status), 0u) << text.str();
+    EXPECT_EQ(status, kImageStatusReady);
+    const std::vector<uint8_t> planes = {240, 241, 242, 242, 240, 241, 242, 242,   // red
+                                         243, 241, 244, 243, 244, 243, 246, 245,   // green
+                                         245, 245, 246, 247, 245, 245, 246, 247};  // blue
+    EXPECT_EQ(image.Image(), planes);
+    EXPECT_TRUE(image.GuardUntouched());
+}
+
 TEST_F(ImageDeliveryTest, ConversionTargetFollowsThePixelFormat) {
     HandOut({Camera("RGB8", 8, 4)});
     harness::SimControl transform(harness::KorvexHome(), platform::kTransformLibraryFile);
