@@ -1,4 +1,5 @@
 // Starting and stopping acquisition: buffers, call sequences, failures and what they leave behind.
+#include "adapter/host/common_params.h"
 #include "tests/adapter/frame_fixture.h"
 
 using harness::CountContaining;
@@ -340,6 +341,71 @@ TEST_F(AcquisitionTest, ReleaseWhileAcquiringWithdrawsTheFramesAndTheNextStartPr
     EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u) << "prepared again on the new handle";
     EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 1u);
     EXPECT_TRUE(WaitForImage(0));
+}
+
+// A GenICam camera whose trigger features are selected by "TriggerSelector", as the parameter
+// setup expects; it runs as fast as buffers come back once free.
+harness::SimCamera SelectedTriggerCamera(const std::string& id) {
+    harness::SimCamera camera;
+    camera.id = id;
+    const std::string selected = R"("selector": "TriggerSelector")";
+    camera.features = R"({"name": "Width", "type": "Int", "value": 64, "min": 8, "max": 64},
+        {"name": "Height", "type": "Int", "value": 48, "min": 2, "max": 48},
+        {"name": "WidthMax", "type": "Int", "value": 64, "access": "RO"},
+        {"name": "HeightMax", "type": "Int", "value": 48, "access": "RO"},
+        {"name": "OffsetX", "type": "Int", "value": 0}, {"name": "OffsetY", "type": "Int", "value": 0},
+        {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505}]},
+        {"name": "ExposureTime", "type": "Float", "value": 5000, "min": 10, "max": 1000000},
+        {"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous", "SingleFrame"]},
+        {"name": "TriggerSelector", "type": "Enum", "entries": ["AcquisitionStart", "FrameStart"]},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], )" + selected + R"(},
+        {"name": "TriggerSource", "type": "Enum", "entries": ["Software", "Line0"], )" + selected + R"(},
+        {"name": "TriggerActivation", "type": "Enum", "entries": ["RisingEdge", "FallingEdge"], )" + selected + R"(},
+        {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"},
+        {"name": "TriggerSoftware", "type": "Command"})";
+    return camera;
+}
+
+// The trigger mode the parameter setup chose decides what a start does and how frames come.
+TEST_F(AcquisitionTest, TriggerModesFromTheSetupDecideHowFramesCome) {
+    struct Row {
+        const char* mode;
+        int32_t acqContinuous, acqTriggered;
+        uint64_t afterStart;  // frames after the first start
+        uint64_t afterEdge;   // ... after one rising edge on Line0 as well
+        const char* furtherStart;  // what a second start runs on the camera
+    };
+    for (const Row& row : {Row{"MANUAL", 0, 0, 1, 1, "TriggerSoftware"}, Row{"FREERUN", 1, 0, 16, 16, "AcquisitionStart"},
+                           Row{"HARDWARE AUTO", 1, 1, 0, 1, "AcquisitionStart"},
+                           Row{"HARDWARE SEMI-AUTO", 0, 1, 0, 16, "AcquisitionStart"}}) {
+        SCOPED_TRACE(row.mode);
+        const std::string id = std::string("DEV_") + std::to_string(row.acqContinuous) + std::to_string(row.acqTriggered);
+        sim.LoadConfiguration(harness::ConfigJson({SelectedTriggerCamera(id)}));
+        descriptors.clear();
+        descriptors.emplace_back();
+        ASSERT_EQ(host.GetVideoChannel(0, descriptors.back()), 0);
+        CommonParams params = {};
+        params.exposure = 0.005;
+        params.acqContinuous = row.acqContinuous;
+        params.acqTriggered = row.acqTriggered;
+        params.acqTriggerLowToHigh = 1;
+        params.roiwidth = 64;
+        params.roiheight = 48;
+        text.Reset();
+        ASSERT_EQ(Channel(0).SetupCommonParams(text.get(), 0, &params), 0u) << text.str();
+
+        ASSERT_EQ(Start(0), 0u) << text.str();
+        ASSERT_TRUE(WaitForCallbacks(id.c_str(), row.afterStart));
+        EXPECT_EQ(sim.FrameCounters(id.c_str()).produced, row.afterStart);
+        EXPECT_EQ(sim.FireLineEdge(id.c_str(), "Line0") > 0, row.acqTriggered != 0);
+        ASSERT_TRUE(WaitForCallbacks(id.c_str(), row.afterEdge));
+        EXPECT_EQ(sim.FrameCounters(id.c_str()).produced, row.afterEdge) << "and no more without a buffer";
+
+        sim.ClearJournal();
+        EXPECT_EQ(Start(0), 0u) << text.str();
+        EXPECT_EQ(Sequence(), (std::vector<std::string>{"KvxPayloadSizeGet", "KvxFeatureEnumGet", "KvxFeatureEnumAsInt",
+                                                        std::string("KvxFeatureCommandRun \"") + row.furtherStart + "\""}));
+    }
 }
 
 }  // namespace
