@@ -1,21 +1,10 @@
 // status_name.cpp - the names of the camera SDK's status codes.
 #include "sdk/status_name.h"
 
+#include "sdk/code_names.h"
+
 namespace {
-
-struct StatusRow {
-    int32_t code;
-    const char* name;
-};
-
-#define KVX_STATUS_ROW(name, code) {code, #name},
-constexpr StatusRow kStatusRows[] = {KVX_STATUS_CODES(KVX_STATUS_ROW)};
-#undef KVX_STATUS_ROW
-
+constexpr CodeName<int32_t> kStatusRows[] = {KVX_STATUS_CODES(KVX_CODE_NAME_ROW)};
 }  // namespace
 
-const char* StatusName(int32_t status) {
-    for (const StatusRow& row : kStatusRows)
-        if (row.code == status) return row.name;
-    return "Unknown Korvex Error";
-}
+const char* StatusName(int32_t status) { return NameOfCode(kStatusRows, status, "Unknown Korvex Error"); }

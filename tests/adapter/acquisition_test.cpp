@@ -394,7 +394,13 @@ TEST_F(AcquisitionTest, TriggerModesFromTheSetupDecideHowFramesCome) {
         text.Reset();
         ASSERT_EQ(Channel(0).SetupCommonParams(text.get(), 0, &params), 0u) << text.str();
 
+        sim.ClearJournal();
         ASSERT_EQ(Start(0), 0u) << text.str();
+        std::vector<std::string> first = {"KvxPayloadSizeGet",    "KvxFeatureEnumGet",    "KvxFeatureEnumAsInt",
+                                          "KvxFrameAnnounce",     "KvxCaptureStart",      "KvxCaptureFrameQueue",
+                                          "KvxFeatureCommandRun \"AcquisitionStart\""};
+        if (row.acqContinuous == 0 && row.acqTriggered == 0) first.push_back("KvxFeatureCommandRun \"TriggerSoftware\"");
+        EXPECT_EQ(Sequence(), first);
         ASSERT_TRUE(WaitForCallbacks(id.c_str(), row.afterStart));
         EXPECT_EQ(sim.FrameCounters(id.c_str()).produced, row.afterStart);
         EXPECT_EQ(sim.FireLineEdge(id.c_str(), "Line0") > 0, row.acqTriggered != 0);

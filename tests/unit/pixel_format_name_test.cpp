@@ -4,23 +4,17 @@
 #include <set>
 #include <string>
 
+#include "sdk/code_names.h"
 #include "sdk/pixel_format_name.h"
 
 namespace {
 
-struct PixelFormatRow {
-    uint32_t code;
-    const char* name;
-};
-
-#define PIXEL_FORMAT_ROW(name, code) {code, #name},
-constexpr PixelFormatRow kRows[] = {KVX_PIXEL_FORMATS(PIXEL_FORMAT_ROW)};
-#undef PIXEL_FORMAT_ROW
+constexpr CodeName<uint32_t> kRows[] = {KVX_PIXEL_FORMATS(KVX_CODE_NAME_ROW)};
 
 TEST(PixelFormatName, NamesEveryCodeOfTheListByItsOwnName) {
     std::set<uint32_t> codes;
     std::set<std::string> names;
-    for (const PixelFormatRow& row : kRows) {
+    for (const CodeName<uint32_t>& row : kRows) {
         EXPECT_STREQ(PixelFormatName(row.code), row.name) << std::hex << row.code;
         EXPECT_TRUE(codes.insert(row.code).second) << "code listed twice: " << std::hex << row.code;
         EXPECT_TRUE(names.insert(row.name).second) << "name listed twice: " << row.name;

@@ -5,23 +5,17 @@
 #include <set>
 #include <string>
 
+#include "sdk/code_names.h"
 #include "sdk/status_name.h"
 
 namespace {
 
-struct StatusRow {
-    int32_t code;
-    const char* name;
-};
-
-#define STATUS_ROW(name, code) {code, #name},
-constexpr StatusRow kRows[] = {KVX_STATUS_CODES(STATUS_ROW)};
-#undef STATUS_ROW
+constexpr CodeName<int32_t> kRows[] = {KVX_STATUS_CODES(KVX_CODE_NAME_ROW)};
 
 TEST(StatusName, NamesEveryCodeOfTheListByItsOwnName) {
     std::set<int32_t> codes;
     std::set<std::string> names;
-    for (const StatusRow& row : kRows) {
+    for (const CodeName<int32_t>& row : kRows) {
         EXPECT_STREQ(StatusName(row.code), row.name) << "code " << row.code;
         EXPECT_TRUE(codes.insert(row.code).second) << "code listed twice: " << row.code;
         EXPECT_TRUE(names.insert(row.name).second) << "name listed twice: " << row.name;
