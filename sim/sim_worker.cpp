@@ -1,12 +1,14 @@
 // sim_worker.cpp - start and stop protocol of the worker thread.
 #include "sim/sim_worker.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -30,7 +32,9 @@ struct Block {
     bool finished = false;
 };
 
-thread_local bool t_onWorkerThread = false;
+// No thread_local: a library with a TLS block of its own, loaded and unloaded again and again,
+// leaves stale entries that the leak checker trips over. There is one worker at a time.
+std::atomic<std::thread::id> g_workerThread{std::thread::id()};
 
 // The next item to run, once one is there and due; false when the worker is to stop.
 bool NextItem(Block* block, std::unique_lock<std::mutex>& lock, std::function<void()>& item) {
@@ -69,7 +73,7 @@ namespace {
 
 void WorkerMain(void* argument) {
     auto* block = static_cast<Block*>(argument);
-    t_onWorkerThread = true;
+    g_workerThread = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(block->mutex);
     std::function<void()> item;
     while (NextItem(block, lock, item)) {
@@ -84,6 +88,7 @@ void WorkerMain(void* argument) {
     }
     block->items.clear();
     block->delayed.clear();
+    g_workerThread = std::thread::id();
     // The last thing the thread does with the block before its function returns.
     block->finished = true;
     block->acknowledged.notify_all();
@@ -183,7 +188,7 @@ bool Worker::PostAfter(std::chrono::microseconds delay, std::function<void()> it
     return true;
 }
 
-bool Worker::OnWorkerThread() { return t_onWorkerThread; }
+bool Worker::OnWorkerThread() { return g_workerThread.load() == std::this_thread::get_id(); }
 
 namespace {
 
