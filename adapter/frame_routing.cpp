@@ -8,13 +8,11 @@ namespace {
 
 const char* const kReceivedLabel = "FrameReceivedCallback";
 
-unsigned LowBits(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
-
 void DropFrameOfStoppedCamera(KvxHandle_t camera, const KvxFrame_t& frame) {
     AdapterLog(__LINE__,
                "%s: ERROR. We received a frame callback after StopAcquistion was called. We drop this frame and do "
                "not queue it again. Camera=0x%08X\n",
-               kReceivedLabel, LowBits(camera));
+               kReceivedLabel, PrintedCamera(camera));
     if (frame.receiveStatus != KvxErrorSuccess) AdapterLog(__LINE__, "\t%s Frame incomplete.\n", kReceivedLabel);
 }
 

@@ -13,10 +13,6 @@ namespace {
 
 const char* const kAllocateLabel = "AllocateVideoBuffers";
 
-// "Camera=0x%08X" prints the handle's low 32 bits.
-unsigned LowBits(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
-long long Channel(const ChannelCall& call) { return static_cast<long long>(call.channelID); }
-
 // Fewer records for larger frames keep the memory in flight bounded.
 size_t FrameCountFor(uint32_t payloadSize) {
     if (payloadSize <= 0x100000) return 16;
@@ -38,7 +34,7 @@ bool SizeRecords(const ChannelCall& call, uint32_t payloadSize) {
         FrameRecord& record = frames[i];
         if (record.BufferSize() != payloadSize && !record.ResizeBuffer(payloadSize)) {
             AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. No memory for a frame buffer of %u bytes.\n",
-                       kAllocateLabel, Channel(call), payloadSize);
+                       kAllocateLabel, call.PrintedChannel(), payloadSize);
             return false;
         }
         record.SetContext(call.channelID, static_cast<uint32_t>(i));
@@ -54,21 +50,21 @@ bool PrepareConversion(const ChannelCall& call) {
     if (call.sdk.KvxFeatureIntGet(handle, "Height", &height) != KvxErrorSuccess) return false;
     if (width < 0 || height < 0 || width > UINT32_MAX || height > UINT32_MAX) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. Image size %lld x %lld out of range.\n", kAllocateLabel,
-                   Channel(call), static_cast<long long>(width), static_cast<long long>(height));
+                   call.PrintedChannel(), static_cast<long long>(width), static_cast<long long>(height));
         return false;
     }
     ConvertedImage& target = call.entry.convertedImage;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3;
     if (!target.Resize(bytes)) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. No memory for a conversion buffer of %llu bytes.\n",
-                   kAllocateLabel, Channel(call), static_cast<unsigned long long>(bytes));
+                   kAllocateLabel, call.PrintedChannel(), static_cast<unsigned long long>(bytes));
         return false;
     }
     const KvxError_t status = call.transform->KvxSetImageInfoFromPixelFormat(
         kKvxPixelFormatRgb8, static_cast<uint32_t>(width), static_cast<uint32_t>(height), target.Record());
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxSetImageInfoFromPixelFormat. Reason=%s (%d)\n",
-                   kAllocateLabel, Channel(call), StatusName(status), status);
+                   kAllocateLabel, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     return true;
@@ -82,7 +78,7 @@ void RevokeAfterFailure(const ChannelCall& call) {
         return;
     }
     AdapterLog(__LINE__, "%s: ERROR. KvxFrameRevokeAll failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
-               Channel(call), StatusName(status), status);
+               call.PrintedChannel(), StatusName(status), status);
 }
 
 bool AnnounceFrames(const ChannelCall& call) {
@@ -94,7 +90,7 @@ bool AnnounceFrames(const ChannelCall& call) {
             continue;
         }
         ReportFailure(call.errorText, "%s: ERROR. KvxFrameAnnounce failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, Channel(call), StatusName(status), status);
+                      call.label, call.PrintedChannel(), StatusName(status), status);
         RevokeAfterFailure(call);
         return false;
     }
@@ -109,11 +105,11 @@ void UndoCaptureStart(const ChannelCall& call) {
     KvxError_t status = call.sdk.KvxCaptureEnd(handle);
     if (status != KvxErrorSuccess)
         AdapterLog(__LINE__, "%s: ERROR. KvxCaptureEnd failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
-                   Channel(call), StatusName(status), status);
+                   call.PrintedChannel(), StatusName(status), status);
     status = call.sdk.KvxCaptureQueueFlush(handle);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. KvxCaptureQueueFlush failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
-                   Channel(call), StatusName(status), status);
+                   call.PrintedChannel(), StatusName(status), status);
         return;
     }
     RevokeAfterFailure(call);
@@ -126,7 +122,7 @@ bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
             call.sdk.KvxCaptureFrameQueue(entry.cameraHandle, entry.frames[i].Frame(), frames.FrameCallback());
         if (status == KvxErrorSuccess) continue;
         ReportFailure(call.errorText, "%s: ERROR. KvxCaptureFrameQueue failed. ChannelID=%lld. Reason=%s (%d).\n",
-                      call.label, Channel(call), StatusName(status), status);
+                      call.label, call.PrintedChannel(), StatusName(status), status);
         UndoCaptureStart(call);
         return false;
     }
@@ -141,11 +137,11 @@ bool PrepareCapture(const ChannelCall& call, FrameGate& frames) {
     if (status != KvxErrorSuccess) {
         // The frames stay announced; the next start announces them again.
         ReportFailure(call.errorText, "%s: ERROR. KvxCaptureStart failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, Channel(call), StatusName(status), status);
+                      call.label, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
-    AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label, Channel(call),
-               LowBits(handle));
+    AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label, call.PrintedChannel(),
+               PrintedCamera(handle));
     return QueueFrames(call, frames);
 }
 
@@ -158,7 +154,7 @@ bool RunAcquisitionStart(const ChannelCall& call, FrameGate& frames) {
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStart");
     if (status != KvxErrorSuccess) {
         ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, Channel(call), StatusName(status), status);
+                      call.label, call.PrintedChannel(), StatusName(status), status);
         if (admittedNow) frames.Refuse(handle);
         return false;
     }
@@ -170,7 +166,7 @@ bool FireSoftwareTrigger(const ChannelCall& call) {
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(call.entry.cameraHandle, "TriggerSoftware");
     if (status != KvxErrorSuccess) {
         ReportFailure(call.errorText, "%s: ERROR. TriggerSoftware failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, Channel(call), StatusName(status), status);
+                      call.label, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     AdapterLog(__LINE__, "%s: KvxFeatureCommandRun->TriggerSoftware success.\n", call.label);
@@ -180,14 +176,14 @@ bool FireSoftwareTrigger(const ChannelCall& call) {
 // A stop step; its failure ends the stop with result 1.
 bool StopStep(const ChannelCall& call, KvxError_t status, const char* failure) {
     if (status == KvxErrorSuccess) return true;
-    ReportFailure(call.errorText, failure, call.label, Channel(call), StatusName(status), status);
+    ReportFailure(call.errorText, failure, call.label, call.PrintedChannel(), StatusName(status), status);
     return false;
 }
 
 }  // namespace
 
 bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
-    AdapterLog(__LINE__, "%s: channelID=%lld\n", kAllocateLabel, Channel(call));
+    AdapterLog(__LINE__, "%s: channelID=%lld\n", kAllocateLabel, call.PrintedChannel());
     if (!call.transform) {
         AdapterLog(__LINE__, "%s: ERROR. Invalid class pointer.\n", kAllocateLabel);
         return false;
@@ -197,7 +193,7 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     uint32_t payloadSize = 0;
     if (call.sdk.KvxPayloadSizeGet(handle, &payloadSize) != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.\n", kAllocateLabel,
-                   Channel(call), cameraCount);
+                   call.PrintedChannel(), cameraCount);
         return false;
     }
     // Records the SDK holds must neither move nor change size under it.
@@ -206,7 +202,7 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
         AdapterLog(__LINE__,
                    "%s: ERROR. channelID=%lld. The payload size changed to %u bytes while the SDK holds the frame "
                    "buffers. Stop the acquisition first.\n",
-                   kAllocateLabel, Channel(call), payloadSize);
+                   kAllocateLabel, call.PrintedChannel(), payloadSize);
         return false;
     }
     if (!SizeRecords(call, payloadSize)) return false;
@@ -215,19 +211,19 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     KvxError_t status = call.sdk.KvxFeatureEnumGet(handle, "PixelFormat", &entryName);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxFeatureEnumGet 'PixelFormat'. Reason=%s (%d)\n",
-                   kAllocateLabel, Channel(call), StatusName(status), status);
+                   kAllocateLabel, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     int64_t code = 0;
     status = call.sdk.KvxFeatureEnumAsInt(handle, "PixelFormat", entryName, &code);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxFeatureEnumAsInt 'PixelFormat'. Reason=%s (%d)\n",
-                   kAllocateLabel, Channel(call), StatusName(status), status);
+                   kAllocateLabel, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     const uint32_t pixelFormat = static_cast<uint32_t>(code);
     AdapterLog(__LINE__, "%s: Incoming video format: %s Channel: %d Camera: 0x%08X\n", kAllocateLabel,
-               PixelFormatName(pixelFormat), call.index, LowBits(handle));
+               PixelFormatName(pixelFormat), call.index, PrintedCamera(handle));
     if (IsMonoFormat(pixelFormat)) {
         entry.convertedImage.Release();
         return true;
@@ -265,7 +261,7 @@ uint32_t StopChannelAcquisition(const ChannelCall& call, FrameGate& frames) {
                   "%s: ERROR. AcquisitionStop command failed. channelID=%lld. Reason=%s (%d)."))
         return 1;
     frames.Refuse(handle);
-    AdapterLog(__LINE__, "%s. channelID=%d Camera: 0x%08X\n", call.label, call.index, LowBits(handle));
+    AdapterLog(__LINE__, "%s. channelID=%d Camera: 0x%08X\n", call.label, call.index, PrintedCamera(handle));
     if (!StopStep(call, call.sdk.KvxCaptureEnd(handle), "%s: ERROR. KvxCaptureEnd failed. channelID=%lld. Reason=%s (%d).") ||
         !StopStep(call, call.sdk.KvxCaptureQueueFlush(handle),
                   "%s: ERROR. KvxCaptureQueueFlush failed. channelID=%lld. Reason=%s (%d).") ||

@@ -19,4 +19,10 @@ struct ChannelCall {
     const KvxCameraInfo& info;
     CKorvelAPIAccess& sdk;
     CQLIImageTransformAPIAccess* transform;  // null where the operation needs none
+
+    // The channel as messages print it with "%lld".
+    long long PrintedChannel() const { return static_cast<long long>(channelID); }
 };
+
+// A camera as messages print it with "0x%08X": the low 32 bits of its handle.
+inline unsigned PrintedCamera(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }

@@ -100,8 +100,6 @@ constexpr RoiAxis kRoiY = {
     "%s: WARNING. KvxFeatureIntGet HeightMax failed. ChannelID=%d. Reason=%s (%d)\n",
     "%s: ERROR. KvxFeatureIntSet Height=%d failed. ChannelID=%lld. Reason=%s (%d)"};
 
-long long Channel(const ChannelCall& call) { return static_cast<long long>(call.channelID); }
-
 // The first fatal failure decides the result; from then on the size and final offset writes
 // keep their failures to themselves.
 class FatalFailure {
@@ -116,7 +114,7 @@ private:
 bool WriteEnum(const ChannelCall& call, const EnumWrite& write, const char* value) {
     const KvxError_t status = call.sdk.KvxFeatureEnumSet(call.entry.cameraHandle, write.feature, value);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, write.failed, write.label, Channel(call), StatusName(status), status);
+        ReportFailure(call.errorText, write.failed, write.label, call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     AdapterLog(__LINE__, "%s: Set to '%s'\n", write.label, value);
@@ -152,7 +150,7 @@ void ResetTriggerSource(const ChannelCall& call) {
     if (status != KvxErrorSuccess) {
         // The current source is unknown then, so it is left as it is.
         ReportFailure(call.errorText, "%s: ERROR. KvxFeatureEnumGet TriggerSource failed. ChannelID=%lld. Reason=%s (%d)",
-                      kTriggerSourceResetWrite.label, Channel(call), StatusName(status), status);
+                      kTriggerSourceResetWrite.label, call.PrintedChannel(), StatusName(status), status);
         return;
     }
     if (current && (std::strcmp(current, "Software") == 0 || std::strcmp(current, "Freerun") == 0))
@@ -180,7 +178,7 @@ void WriteExposure(const ChannelCall& call, double seconds, bool exposureAutoOff
     const double microseconds = seconds * kMicrosecondsPerSecond;
     const KvxError_t status = call.sdk.KvxFeatureFloatSet(call.entry.cameraHandle, write->feature, microseconds);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, write->failed, call.label, Channel(call), StatusName(status), status);
+        ReportFailure(call.errorText, write->failed, call.label, call.PrintedChannel(), StatusName(status), status);
         fatal.Record();
         return;
     }
@@ -237,7 +235,7 @@ void SetTriggerActivation(const ChannelCall& call, bool risingEdge) {
 void ResetOffset(const ChannelCall& call, const RoiAxis& axis, int32_t requested) {
     const KvxError_t status = call.sdk.KvxFeatureIntSet(call.entry.cameraHandle, axis.offset, 0);
     if (status != KvxErrorSuccess)
-        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, Channel(call), StatusName(status),
+        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(), StatusName(status),
                       status);
 }
 
@@ -253,7 +251,7 @@ void WriteSize(const ChannelCall& call, const RoiAxis& axis, int32_t requested, 
 
     const KvxError_t status = call.sdk.KvxFeatureIntSet(call.entry.cameraHandle, axis.size, size);
     if (status == KvxErrorSuccess || fatal.Recorded()) return;
-    ReportFailure(call.errorText, axis.sizeFailed, call.label, size, Channel(call), StatusName(status), status);
+    ReportFailure(call.errorText, axis.sizeFailed, call.label, size, call.PrintedChannel(), StatusName(status), status);
     fatal.Record();
 }
 
@@ -262,11 +260,11 @@ void WriteOffset(const ChannelCall& call, const RoiAxis& axis, int32_t requested
     const KvxError_t status = call.sdk.KvxFeatureIntSet(call.entry.cameraHandle, axis.offset, requested);
     if (status == KvxErrorSuccess || fatal.Recorded()) return;
     if (status == KvxErrorNotFound && requested == 0) {
-        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, Channel(call), StatusName(status),
+        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(), StatusName(status),
                       status);
         return;
     }
-    ReportFailure(call.errorText, axis.offsetFailed, call.label, requested, Channel(call), StatusName(status), status);
+    ReportFailure(call.errorText, axis.offsetFailed, call.label, requested, call.PrintedChannel(), StatusName(status), status);
     fatal.Record();
 }
 

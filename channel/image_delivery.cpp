@@ -13,7 +13,6 @@
 
 namespace {
 
-long long Channel(const ChannelCall& call) { return static_cast<long long>(call.channelID); }
 
 // The bytes the frame's image takes, from its own size and format.
 uint64_t ImageBytes(const KvxFrame_t& frame) {
@@ -38,7 +37,7 @@ bool FrameFitsConversion(const ChannelCall& call, const KvxFrame_t& frame) {
                "%s: ERROR. A frame of %u x %u pixels in %u bytes does not fit the conversion target of %u x %u "
                "pixels. channelID=%lld.\n",
                call.label, frame.width, frame.height, frame.bufferSize, target.Image().info.width,
-               target.Image().info.height, Channel(call));
+               target.Image().info.height, call.PrintedChannel());
     return false;
 }
 
@@ -73,7 +72,7 @@ void GiveFrameBack(const ChannelCall& call, FrameGate& frames, KvxFrame_t* frame
     if (status == KvxErrorSuccess) return;
     char text[kErrorTextSize];
     FormatErrorText(text, sizeof text, "%s: ERROR while re-queuing frame. channelID=%lld. Reason=%s (%d)", call.label,
-                    Channel(call), StatusName(status), status);
+                    call.PrintedChannel(), StatusName(status), status);
     if (call.errorText) FormatErrorText(call.errorText, kErrorTextSize, "%s", text);
     AdapterLog(__LINE__, "%s, (%d)\n", text, status);
 }
@@ -111,7 +110,7 @@ uint32_t DescribeOldestFrame(const ChannelCall& call, FrameGate& frames, ImageAt
 uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* destination, uint32_t& imageStatus) {
     if (!destination) {
         ReportFailure(call.errorText, "%s: ERROR. Invalid destination pointer. channelID=%lld.", call.label,
-                      Channel(call));
+                      call.PrintedChannel());
         imageStatus = kImageStatusFailed;
         return 1;
     }
@@ -131,7 +130,7 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* de
     imageStatus = kImageStatusReady;
     uint32_t result = 0;
     if (!delivered) {
-        ReportFailure(call.errorText, "%s: ERROR. Image conversion failed. channelID=%lld.", call.label, Channel(call));
+        ReportFailure(call.errorText, "%s: ERROR. Image conversion failed. channelID=%lld.", call.label, call.PrintedChannel());
         imageStatus = kImageStatusFailed;
         result = 1;
     }
