@@ -105,12 +105,21 @@ private:
 // --- Process and environment helpers -------------------------------------------------------------
 std::string ExecutableDirectory();
 void SetEnvironment(const char* name, const char* value);  // value null: remove
+// Files that take a started program's standard output and standard error, created or emptied;
+// an empty path leaves that stream shared with this process.
+struct ProcessOutputFiles {
+    std::string output;
+    std::string error;
+};
 // Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
 // could not be started and -2 when it was stopped at the time-out.
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+               const ProcessOutputFiles& files = {});
 // The same for a program that must run without the elevation this process has: on Windows with
 // the token's limited twin, on POSIX as the user "nobody". Returns -3 when this process is not
 // elevated in the first place (or has no limited twin), so there is nothing to drop.
 int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+// True when the stream writes to a terminal (a console on Windows), not to a file or a pipe.
+bool IsTerminal(FILE* stream);
 
 }  // namespace platform

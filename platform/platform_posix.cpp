@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -411,13 +412,20 @@ int WaitForChild(pid_t pid, unsigned timeoutMs) {
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+               const ProcessOutputFiles& files) {
     ArgumentVector argv(program, arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const int outputFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    if (!files.output.empty()) posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), outputFlags, 0644);
+    if (!files.error.empty()) posix_spawn_file_actions_addopen(&actions, 2, files.error.c_str(), outputFlags, 0644);
     pid_t pid = 0;
     // posix_spawnp searches PATH for a bare name, as CreateProcessA does.
-    if (program.empty() || posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.get(), environ) != 0) {
-        return -1;
-    }
+    const bool started =
+        !program.empty() && posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.get(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) return -1;
     return WaitForChild(pid, timeoutMs);
 }
 
@@ -441,5 +449,7 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
     }
     return WaitForChild(pid, timeoutMs);
 }
+
+bool IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <io.h>
 #include <share.h>
 #include <stdlib.h>
 
@@ -275,21 +276,47 @@ void SetEnvironment(const char* name, const char* value) {
 
 namespace {
 
+// A file a child process inherits as one of its standard streams; closed here once it started.
+struct InheritableFile {
+    explicit InheritableFile(const std::string& path) {
+        if (path.empty()) return;
+        SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+        handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+    }
+    ~InheritableFile() {
+        if (handle) CloseHandle(handle);
+    }
+    InheritableFile(const InheritableFile&) = delete;
+    InheritableFile& operator=(const InheritableFile&) = delete;
+    HANDLE handle = nullptr;
+};
+
 // Starts the program, with the given token when there is one, and waits as RunProcess promises.
-int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                 const ProcessOutputFiles& files) {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
     std::vector<char> writable(commandLine.begin(), commandLine.end());
     writable.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    const BOOL redirected = !files.output.empty() || !files.error.empty();
+    InheritableFile output(files.output), error(files.error);
+    if (redirected) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output.handle ? output.handle : GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = error.handle ? error.handle : GetStdHandle(STD_ERROR_HANDLE);
+    }
     PROCESS_INFORMATION process = {};
     const BOOL started =
         !program.empty() &&
-        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                      &startup, &process)
-               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                &process));
+        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected, 0, nullptr,
+                                      nullptr, &startup, &process)
+               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, 0, nullptr, nullptr,
+                                &startup, &process));
     if (!started) return -1;
     CloseHandle(process.hThread);
     const DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
@@ -322,16 +349,19 @@ HANDLE LimitedTwinToken() {
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
-    return StartAndWait(nullptr, program, arguments, timeoutMs);
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+               const ProcessOutputFiles& files) {
+    return StartAndWait(nullptr, program, arguments, timeoutMs, files);
 }
 
 int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
     const HANDLE limited = LimitedTwinToken();
     if (!limited) return -3;
-    const int result = StartAndWait(limited, program, arguments, timeoutMs);
+    const int result = StartAndWait(limited, program, arguments, timeoutMs, {});
     CloseHandle(limited);
     return result;
 }
+
+bool IsTerminal(FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 }  // namespace platform

@@ -8,6 +8,7 @@ packages=(
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
+  libcli11-dev libstb-dev  # zikhost's arguments and PNG files, header-only
   libopencv-imgproc-dev  # the reference of tests and benchmarks only; the product never links it
   # Aravis and its simulated GigE Vision camera; the camera's tests run in network namespaces
   pkgconf iproute2 util-linux

@@ -26,3 +26,9 @@ void AdapterLibrary::Unload() {
 std::string AdapterLibrary::DefaultPath() {
     return (std::filesystem::path(platform::ExecutableDirectory()) / VELMIRA_ADAPTER_FILE).string();
 }
+
+std::string AdapterLibrary::LogPath() {
+    std::string documents;
+    if (platform::CommonDocumentsFolder(documents) < 0) return std::string();
+    return (std::filesystem::path(documents) / "Quellin Imaging" / "AdapterKorvex" / "VelmiraAdapterKorvex.log").string();
+}

@@ -21,6 +21,9 @@ public:
 
     // The adapter's file name in the build's bin folder, beside the programs.
     static std::string DefaultPath();
+    // Where the adapter writes its log when the log is on; empty when the documents folder
+    // is not available.
+    static std::string LogPath();
 
 private:
     platform::ModuleHandle module_ = nullptr;

@@ -21,7 +21,6 @@ namespace harness {
 
 namespace {
 
-const char* const kLogSubPath[] = {"Quellin Imaging", "AdapterKorvex", "VelmiraAdapterKorvex.log"};
 constexpr char kUntouchedMarker = '\x7f';
 
 std::string ReadFile(const std::string& path) {
@@ -123,13 +122,7 @@ TestEnvironment::~TestEnvironment() {
     fs::remove_all(tempDir_, ignored);
 }
 
-std::string TestEnvironment::LogPath() const {
-    std::string documents;
-    if (platform::CommonDocumentsFolder(documents) < 0) return std::string();
-    fs::path path(documents);
-    for (const char* part : kLogSubPath) path /= part;
-    return path.string();
-}
+std::string TestEnvironment::LogPath() const { return AdapterLibrary::LogPath(); }
 
 bool TestEnvironment::LogExists() const {
     std::error_code ignored;

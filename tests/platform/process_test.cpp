@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/platform.h"
@@ -29,6 +30,11 @@ TEST(PlatformChild, Act) {
     const std::string what(action);
     std::fflush(nullptr);
     if (what.rfind("exit:", 0) == 0) std::exit(std::atoi(what.c_str() + 5));
+    if (what == "print") {
+        std::fputs("to the output\n", stdout);
+        std::fputs("to the error stream\n", stderr);
+        std::exit(0);
+    }
     if (what.rfind("sleep-then-mark:", 0) == 0) {
         platform::SleepMilliseconds(static_cast<unsigned>(std::atoi(what.c_str() + 16)));
         if (file) std::ofstream(file) << "still alive\n";
@@ -88,6 +94,29 @@ TEST_F(RunProcess, StopsTheChildAtTheTimeout) {
     EXPECT_FALSE(std::filesystem::exists(marker));
     std::error_code ec;
     std::filesystem::remove(marker, ec);
+}
+
+TEST_F(RunProcess, WritesTheChildsStreamsIntoTheFilesGiven) {
+    const std::string output = platform_test::TempPath("velmira-child-out-", ".txt");
+    const std::string error = platform_test::TempPath("velmira-child-err-", ".txt");
+    std::ofstream(output) << "an older content that must go\n";
+    platform::SetEnvironment(platform_test::kChildActionVariable, "print");
+    const int result = platform::RunProcess(platform_test::BesideExecutable(PLATFORM_TESTS_FILE), kChildFilter,
+                                            60000, {output, error});
+    platform::SetEnvironment(platform_test::kChildActionVariable, nullptr);
+    EXPECT_EQ(result, 0);
+    auto contents = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    // gtest's own report goes to the output too; the child's lines must be there, each in its file.
+    EXPECT_NE(contents(output).find("to the output"), std::string::npos);
+    EXPECT_EQ(contents(output).find("older content"), std::string::npos);
+    EXPECT_EQ(contents(output).find("to the error stream"), std::string::npos);
+    EXPECT_NE(contents(error).find("to the error stream"), std::string::npos);
+    std::error_code ec;
+    std::filesystem::remove(output, ec);
+    std::filesystem::remove(error, ec);
 }
 
 TEST_F(RunProcess, MinusOneWhenTheProgramCannotStart) {

@@ -1,0 +1,103 @@
+// main.cpp - zikhost, the reference host: drives the adapter exactly as a machine-vision host
+// application does, through GetVideoChannel and the descriptor's callbacks only, and says
+// plainly what happened.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include "tools/adapter_loader.h"
+#include "tools/zikhost/commands.h"
+#include "tools/zikhost/run_failure.h"
+
+namespace {
+
+using namespace zikhost;
+
+const char* const kDescription =
+    "zikhost - the reference host of the Korvex imaging adapter.\n"
+    "It loads the adapter by path and uses it as a host application does. Exit codes: 0 success,\n"
+    "1 the adapter (or the camera SDK) reported a failure, 2 bad usage.";
+
+struct Arguments {
+    SessionSettings session;
+    int32_t channel = 0;
+    std::string feature;
+    std::string value;
+};
+
+void AddChannel(CLI::App* command, Arguments& arguments) {
+    command->add_option("CH", arguments.channel, "channel index, as \"zikhost list\" shows it")
+        ->required()
+        ->check(CLI::Range(0, kLastChannelAsked));
+}
+
+void AddFeature(CLI::App* command, Arguments& arguments) {
+    command->add_option("NAME", arguments.feature, "feature name (case matters)")->required();
+}
+
+int Run(CLI::App& app, const Arguments& arguments) {
+    HostSession session(arguments.session);
+    const std::string command = app.get_subcommands().front()->get_name();
+    if (command == "list") return ListChannels(session);
+    if (command == "features") return ListFeatures(session, arguments.channel);
+    if (command == "get") return GetFeature(session, arguments.channel, arguments.feature);
+    if (command == "set") return SetFeature(session, arguments.channel, arguments.feature, arguments.value);
+    if (command == "exec") return ExecuteFeature(session, arguments.channel, arguments.feature);
+    throw UsageError("unknown command " + command);
+}
+
+int Fail(int code, const std::string& text) {
+    std::fprintf(stderr, "zikhost: %s\n", text.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Arguments arguments;
+    arguments.session.adapterPath = AdapterLibrary::DefaultPath();
+
+    CLI::App app(kDescription, "zikhost");
+    app.fallthrough();
+    app.require_subcommand(1);
+    app.add_option("--adapter", arguments.session.adapterPath, "the adapter library to load")
+        ->capture_default_str();
+    app.add_option("--sdk-home", arguments.session.sdkHomeOption,
+                   "the camera SDK's installation folder (default: KORVEX_HOME, else the simulated SDK of this build)");
+    app.add_flag("-v,--verbose", arguments.session.verbose, "print the adapter, the SDK home and the log file used");
+
+    app.add_subcommand("list", "list every channel the adapter hands out");
+    AddChannel(app.add_subcommand("features", "list the features of a channel's camera with type, access and value"),
+               arguments);
+    CLI::App* get = app.add_subcommand("get", "print a feature's value");
+    AddChannel(get, arguments);
+    AddFeature(get, arguments);
+    CLI::App* set = app.add_subcommand("set", "write a feature's value, then print it as the camera took it");
+    AddChannel(set, arguments);
+    AddFeature(set, arguments);
+    set->add_option("VALUE", arguments.value, "the new value as text")->required();
+    CLI::App* exec = app.add_subcommand("exec", "run a command feature");
+    AddChannel(exec, arguments);
+    AddFeature(exec, arguments);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::printf("%s", app.help().c_str());
+        return kExitSuccess;
+    } catch (const CLI::ParseError& error) {
+        return Fail(kExitUsage, std::string(error.what()) + " (zikhost --help shows the usage)");
+    }
+
+    try {
+        return Run(app, arguments);
+    } catch (const UsageError& error) {
+        return Fail(kExitUsage, error.what());
+    } catch (const AdapterFailure& error) {
+        return Fail(kExitAdapterFailure, error.what());
+    } catch (const std::exception& error) {
+        return Fail(kExitAdapterFailure, std::string("unexpected failure: ") + error.what());
+    }
+}
