@@ -471,9 +471,10 @@ bool FileExists(const std::string& path) {
 }
 
 std::atomic<bool> g_fallbackNoted{false};
+std::atomic<bool> g_notesFallback{true};
 
 void NoteFallback(const std::string& path, const std::string& reason) {
-    if (g_fallbackNoted.exchange(true)) return;
+    if (!g_notesFallback || g_fallbackNoted.exchange(true)) return;
     std::fprintf(stderr, "KvxSim: configuration \"%s\" not used (%s); using the built-in demo cameras\n", path.c_str(),
                  reason.c_str());
 }
@@ -509,6 +510,8 @@ struct ConfigStore::State {
     bool isExplicit = false;
     uint64_t generation = 0;
 };
+
+void LeaveConfigurationNotesToTheCameraLibrary() { g_notesFallback = false; }
 
 ConfigStore& ConfigStore::Get() {
     static ConfigStore* const store = [] {

@@ -124,6 +124,10 @@ Configuration ParseConfiguration(const std::string& text);
 CameraDef ParseCamera(const std::string& text);
 Access ParseAccess(const std::string& text, const std::string& where);  // "RW", "RO", "WO", "NA"
 
+// A configuration file that is not used is noted on stderr once per process: by the camera
+// library. The transform library, which reads the same file for its version, calls this once.
+void LeaveConfigurationNotesToTheCameraLibrary();
+
 // Holds the configuration in force; each simulated library has its own.
 class ConfigStore {
 public:

@@ -5,6 +5,7 @@
 #include "transform/entry_frame.h"
 
 #include "sim/sim_call.h"
+#include "sim/sim_config.h"
 
 namespace kvxtransform {
 namespace {
@@ -35,5 +36,11 @@ KvxError_t RunEntry(const char* name, const EntryCall& call) noexcept {
 }
 
 uint32_t AnsweredVersion() { return kvxsim::ConfigStore::Get().Current()->imageTransformVersion; }
+
+namespace {
+// The version comes from the same configuration as the cameras'; a file that is not used is
+// the camera library's to note.
+[[maybe_unused]] const bool kConfigurationNotesLeft = (kvxsim::LeaveConfigurationNotesToTheCameraLibrary(), true);
+}  // namespace
 
 }  // namespace kvxtransform
