@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "tools/adapter_loader.h"
 #include "tools/zikhost/commands.h"
@@ -88,7 +89,12 @@ int main(int argc, char** argv) {
         std::printf("%s", app.help().c_str());
         return kExitSuccess;
     } catch (const CLI::ParseError& error) {
-        return Fail(kExitUsage, std::string(error.what()) + " (zikhost --help shows the usage)");
+        // A word that names no command leaves CLI11 saying only that a command is required.
+        const std::vector<std::string> unparsed = app.remaining();
+        const std::string what = app.get_subcommands().empty() && !unparsed.empty()
+                                     ? "unknown command \"" + unparsed.front() + "\""
+                                     : std::string(error.what());
+        return Fail(kExitUsage, what + " (zikhost --help shows the usage)");
     }
 
     try {

@@ -1,0 +1,52 @@
+// zikhost_runner.cpp - running zikhost and reading what it printed.
+#include "tests/zikhost/zikhost_runner.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+namespace zikhost_test {
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> Run::OutputLines() const { return Lines(output); }
+std::vector<std::string> Run::ErrorLines() const { return Lines(errors); }
+
+std::string ZikhostPath() { return harness::JoinPath(harness::BinDirectory(), ZIKHOST_FILE); }
+
+Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments, const std::string& program) {
+    const platform::ProcessOutputFiles files{harness::JoinPath(env.TempDir(), "zikhost-output.txt"),
+                                             harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
+    Run run;
+    run.exitCode = platform::RunProcess(program, arguments, 90000, files);
+    run.output = Contents(files.output);
+    run.errors = Contents(files.error);
+    return run;
+}
+
+std::string Shown(const Run& run) {
+    return "exit code " + std::to_string(run.exitCode) + "\n--- output:\n" + run.output + "--- errors:\n" + run.errors;
+}
+
+}  // namespace zikhost_test

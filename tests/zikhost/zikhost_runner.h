@@ -1,0 +1,30 @@
+// zikhost_runner.h - runs zikhost as a user does: a program of its own, its output read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/host_harness.h"
+
+namespace zikhost_test {
+
+struct Run {
+    int exitCode = -1;
+    std::string output;  // standard output
+    std::string errors;  // standard error
+    std::vector<std::string> OutputLines() const;
+    std::vector<std::string> ErrorLines() const;
+};
+
+// zikhost beside the test programs.
+std::string ZikhostPath();
+
+// Runs `program` (zikhost by default) with `arguments`, separated by blanks, each without blanks
+// of its own; the environment is this process's.
+Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments,
+               const std::string& program = ZikhostPath());
+
+// A readable account of a run for failure messages.
+std::string Shown(const Run& run);
+
+}  // namespace zikhost_test
