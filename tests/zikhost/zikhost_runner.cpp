@@ -10,11 +10,15 @@ namespace zikhost_test {
 
 namespace {
 
+// The file's text with Windows line ends made "\n", so that one expectation fits both platforms.
 std::string Contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::ostringstream read;
+    read << in.rdbuf();
+    std::string text;
+    for (char c : read.str())
+        if (c != '\r') text += c;
+    return text;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -22,7 +26,6 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
     }
     return lines;
