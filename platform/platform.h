@@ -113,8 +113,10 @@ struct ProcessOutputFiles {
 };
 // Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
 // could not be started and -2 when it was stopped at the time-out.
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-               const ProcessOutputFiles& files = {});
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+// RunProcess with the program's output streams written to files.
+int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                         const ProcessOutputFiles& files);
 // The same for a program that must run without the elevation this process has: on Windows with
 // the token's limited twin, on POSIX as the user "nobody". Returns -3 when this process is not
 // elevated in the first place (or has no limited twin), so there is nothing to drop.

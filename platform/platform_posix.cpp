@@ -412,8 +412,12 @@ int WaitForChild(pid_t pid, unsigned timeoutMs) {
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-               const ProcessOutputFiles& files) {
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    return RunProcessWithOutput(program, arguments, timeoutMs, {});
+}
+
+int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                         const ProcessOutputFiles& files) {
     ArgumentVector argv(program, arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -349,8 +349,12 @@ HANDLE LimitedTwinToken() {
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-               const ProcessOutputFiles& files) {
+int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    return StartAndWait(nullptr, program, arguments, timeoutMs, {});
+}
+
+int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                         const ProcessOutputFiles& files) {
     return StartAndWait(nullptr, program, arguments, timeoutMs, files);
 }
 

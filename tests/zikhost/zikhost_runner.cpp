@@ -42,7 +42,7 @@ Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments
     const platform::ProcessOutputFiles files{harness::JoinPath(env.TempDir(), "zikhost-output.txt"),
                                              harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
     Run run;
-    run.exitCode = platform::RunProcess(program, arguments, 90000, files);
+    run.exitCode = platform::RunProcessWithOutput(program, arguments, 90000, files);
     run.output = Contents(files.output);
     run.errors = Contents(files.error);
     return run;
