@@ -1,0 +1,107 @@
+// zikhost features, get, set and exec: camera features by name, as a user reads and changes them.
+#include <gtest/gtest.h>
+
+#include "tests/harness/host_harness.h"
+#include "tests/harness/sim_configs.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+using harness::ConfigJson;
+using harness::CountContaining;
+using harness::ExpectInOrder;
+using harness::FindLine;
+using harness::SimCamera;
+using zikhost_test::RunZikhost;
+using zikhost_test::Shown;
+
+namespace {
+
+// One camera with a feature of every kind a user meets.
+SimCamera FeatureCamera() {
+    SimCamera camera;
+    camera.features = harness::StandardFeatures() + R"(,
+        {"name": "Brightness", "type": "Int", "value": 100, "min": 0, "max": 255, "description": "Target brightness"},
+        {"name": "SensorTemperature", "type": "Float", "value": 38.5, "access": "RO"},
+        {"name": "LineSelector", "type": "Enum", "value": "Line0",
+         "entries": ["Line0", {"name": "Line1", "available": false}, "Line2"]},
+        {"name": "UserLabel", "type": "String", "value": "bench"},
+        {"name": "FlipX", "type": "Bool", "value": true},
+        {"name": "SecretKey", "type": "Int", "value": 7, "access": "WO"},
+        {"name": "RawBlob", "type": "Raw"},
+        {"name": "UserReset", "type": "Command"})";
+    return camera;
+}
+
+class ZikhostFeatureTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.UseConfigFile(ConfigJson({FeatureCamera()})); }
+    harness::TestEnvironment env;
+};
+
+TEST_F(ZikhostFeatureTest, FeaturesShowTypeAccessValueDescriptionAndAvailableEntries) {
+    const zikhost_test::Run run = RunZikhost(env, "features 0");
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    EXPECT_EQ(run.errors, "");
+    // Sorted by name, as the adapter lists them; the unsupported type is not among them.
+    ExpectInOrder(run.OutputLines(), {"feature            type         access  value",
+                                      "AcquisitionStart   command      RW      (command)",
+                                      "Brightness         integer      RW      100",
+                                      "    Target brightness",
+                                      "ExposureTime       float        RW      5000.000000",
+                                      "FlipX              boolean      RW      True",
+                                      "LineSelector       enumeration  RW      Line0",
+                                      "    entries: Line0, Line2",
+                                      "SecretKey          integer      -W      (not readable)",
+                                      "SensorTemperature  float        R-      38.500000",
+                                      "UserLabel          string       RW      bench",
+                                      "UserReset          command      RW      (command)"});
+    EXPECT_EQ(CountContaining(run.OutputLines(), "RawBlob"), 0u);
+    // The first read opened the camera, before any access query: a closed camera answers none.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    const int open = FindLine(journal, "KvxCameraOpen(\"DEV_QG0001\"", FindLine(journal, "KvxFeatureIntGet("));
+    ASSERT_GE(open, 0);
+    EXPECT_LT(open, FindLine(journal, "KvxFeatureAccessQuery("));
+    EXPECT_EQ(CountContaining(journal, "KvxCameraOpen("), 2u) << "one at the hand-out, one for the features";
+}
+
+struct FeatureRow {
+    const char* arguments;
+    int exitCode;
+    const char* output;  // the whole standard output
+    const char* error;   // in the standard error, when the output is empty
+};
+
+TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
+    const FeatureRow rows[] = {
+        {"get 0 Brightness", 0, "100\n", ""},
+        {"get 0 UserLabel", 0, "bench\n", ""},
+        {"set 0 Brightness 300", 0, "Brightness = 255\n", ""},  // the adapter fits it into the range
+        {"set 0 FlipX False", 0, "FlipX = False\n", ""},
+        {"set 0 SecretKey 9", 0, "SecretKey set\n", ""},
+        {"exec 0 UserReset", 0, "UserReset executed\n", ""},
+        {"get 0 brightness", 1, "", "zikhost: GetFeatureType: ERROR. channelID=0. Feature 'brightness' not found."},
+        {"get 0 SecretKey", 1, "", "zikhost: ReadValue: ERROR for feature 'SecretKey' [KvxFeatureDataInt]."},
+        {"set 0 SensorTemperature 20", 1, "", "zikhost: WriteValue: ERROR. KvxFeatureFloatSet for feature 'SensorTemperature' failed."},
+        {"exec 0 Brightness", 1, "", "zikhost: ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Brightness'."},
+        {"get 0 UserReset", 2, "", "zikhost: UserReset is a command and has no value: run it with \"zikhost exec\""},
+        {"set 0 UserReset 1", 2, "", "zikhost: UserReset is a command and takes no value"},
+        {"get 1 Brightness", 2, "", "zikhost: there is no channel 1: the adapter hands out 1 channel(s)"},
+    };
+    for (const FeatureRow& row : rows) {
+        const zikhost_test::Run run = RunZikhost(env, row.arguments);
+        SCOPED_TRACE(std::string("zikhost ") + row.arguments + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, row.exitCode);
+        EXPECT_EQ(run.output, row.output);
+        if (*row.error) {
+            ASSERT_EQ(run.ErrorLines().size(), 1u);
+            EXPECT_EQ(run.ErrorLines()[0].rfind(row.error, 0), 0u);
+        } else {
+            EXPECT_EQ(run.errors, "");
+        }
+    }
+    // Each run was one session that gave its camera back.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    EXPECT_EQ(CountContaining(journal, "KvxStartup("), CountContaining(journal, "KvxShutdown("));
+    EXPECT_EQ(CountContaining(journal, "KvxFeatureCommandRun(camera:DEV_QG0001, \"UserReset\") -> 0"), 1u);
+}
+
+}  // namespace
