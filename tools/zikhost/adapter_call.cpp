@@ -31,6 +31,10 @@ void Require(const std::string& what, const AdapterCall& call) {
     if (!outcome.text.empty()) Warn(outcome.text);
 }
 
+void ThrowEmptySlot(const char* name) {
+    throw AdapterFailure(std::string("the adapter left the ") + name + " slot of the descriptor empty");
+}
+
 void Warn(const std::string& text) { std::fprintf(stderr, "zikhost: warning: %s\n", text.c_str()); }
 
 }  // namespace zikhost

@@ -30,6 +30,14 @@ std::string SilentFailureText(const std::string& what, uint32_t result);
 // "zikhost: warning: <text>" on the error stream.
 void Warn(const std::string& text);
 
+// A callback slot of the descriptor; an empty one is an AdapterFailure naming it.
+[[noreturn]] void ThrowEmptySlot(const char* name);
+template <typename Slot>
+Slot Need(Slot slot, const char* name) {
+    if (!slot) ThrowEmptySlot(name);
+    return slot;
+}
+
 // A zero-terminated text from a host buffer of `size` bytes that the callee may not have terminated.
 std::string TextOf(const char* buffer, size_t size);
 

@@ -35,12 +35,6 @@ std::string TypeName(uint32_t code) {
     return "unsupported (" + std::to_string(static_cast<int32_t>(code)) + ")";
 }
 
-template <typename Slot>
-Slot Need(Slot slot, const char* name) {
-    if (!slot) throw AdapterFailure(std::string("the adapter left the ") + name + " slot of the descriptor empty");
-    return slot;
-}
-
 // The feature callbacks of one channel, each judged by its result.
 class ChannelFeatures {
 public:

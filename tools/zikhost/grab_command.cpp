@@ -116,12 +116,6 @@ public:
     }
 
 private:
-    template <typename Slot>
-    static Slot Need(Slot slot, const char* name) {
-        if (!slot) throw AdapterFailure(std::string("the adapter left the ") + name + " slot of the descriptor empty");
-        return slot;
-    }
-
     const VideoChannelDescriptor& d_;
     int64_t id_;
     bool started_ = false;

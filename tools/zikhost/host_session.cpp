@@ -40,13 +40,16 @@ HostSession::~HostSession() {
 void HostSession::HandOut(int32_t last) {
     if (handedOut_) return;
     handedOut_ = true;
+    // Channel 0 starts the adapter, and with it the log: a log file not written by this start
+    // is an earlier run's.
+    const LogFileStamp logBefore;
     for (int32_t id = 0; id <= last; ++id) {
         HostChannel channel;
         channel.id = id;
         channel.descriptor.layoutLevel = kBaseLayoutLevel + 1;  // the extended slots too
-        const LogFileStamp logBefore;
-        const CallOutcome outcome = Attempt(
-            [&](char* errorText) { return static_cast<uint32_t>(adapter_->GetVideoChannel(errorText, id, &channel.descriptor)); });
+        const CallOutcome outcome = Attempt([&](char* errorText) {
+            return static_cast<uint32_t>(adapter_->GetVideoChannel(errorText, id, &channel.descriptor));
+        });
         if (id == 0) NoteLogLocation(logBefore.WrittenSince());
         if (!outcome.Succeeded()) {
             if (id == 0) ExplainEmptyHandOut(outcome.text, logBefore.WrittenSince());
