@@ -92,6 +92,15 @@ TEST_F(ZikhostTest, BadUsageIsOneLineAndExitCodeTwo) {
         {"get zero ExposureTime", "zero"},
         {"get 7 ExposureTime", "there is no channel 7: the adapter hands out 2 channel(s)"},
         {"--sdk-home", "--sdk-home"},
+        {"grab 0 --count -1", "--count"},
+        {"grab 0 --count 0", "--count"},
+        {"grab 0 --roi 1,2,3", "\"1,2,3\" is not X,Y,W,H"},
+        {"grab 0 --roi 0,0,-8,8", "is not X,Y,W,H"},
+        {"grab 0 --roi 0,0,0,8", "is not X,Y,W,H"},
+        {"grab 0 --mode sideways", "sideways"},
+        {"grab 0 --edge both", "both"},
+        {"grab 0 --timeout 0", "--timeout"},
+        {"grab 9", "there is no channel 9"},
     };
     for (const UsageRow& row : rows) {
         const zikhost_test::Run run = RunZikhost(env, row.arguments);

@@ -5,7 +5,8 @@
 
 namespace zikhost {
 
-int Grab(HostSession&, const GrabOptions&) {
+int Grab(HostSession& session, const GrabOptions& options) {
+    session.Use(options.channel);
     throw AdapterFailure("grab is not available in this build: the adapter's frame path is not there yet");
 }
 
