@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/host/feature_types.h"
 #include "tools/zikhost/adapter_call.h"
 #include "tools/zikhost/commands.h"
 #include "tools/zikhost/run_failure.h"
@@ -13,16 +14,15 @@ namespace zikhost {
 
 namespace {
 
-// The host's feature type codes, as GetFeatureType answers them.
+// The host's feature types by name.
 struct FeatureType {
     uint32_t code;
     const char* name;
 };
 constexpr FeatureType kFeatureTypes[] = {
-    {1, "enumeration"}, {2, "integer"}, {3, "float"}, {4, "command"}, {5, "boolean"}, {6, "string"},
+    {kHostFeatureEnum, "enumeration"}, {kHostFeatureInt, "integer"}, {kHostFeatureFloat, "float"},
+    {kHostFeatureCommand, "command"},  {kHostFeatureBool, "boolean"}, {kHostFeatureString, "string"},
 };
-constexpr uint32_t kCommandType = 4;
-constexpr uint32_t kEnumerationType = 1;
 
 // GetFeatureAttr's selectors.
 constexpr uint32_t kDescription = 1;
@@ -120,7 +120,7 @@ std::string Access(bool readable, bool writable) {
 
 // The value as read, or failure for any type but a command; commands have none.
 std::string ReadForGet(const ChannelFeatures& features, const std::string& name) {
-    if (features.Type(name) == kCommandType)
+    if (features.Type(name) == kHostFeatureCommand)
         throw UsageError(name + " is a command and has no value: run it with \"zikhost exec\"");
     std::string value;
     const CallOutcome outcome = features.Read(name, value);
@@ -145,7 +145,7 @@ int ListFeatures(HostSession& session, int32_t channelId) {
         const CallOutcome read = features.Read(name, value);
         const bool readable = features.Attribute(name, kReadable) == "True";
         const bool writable = features.Attribute(name, kWritable) == "True";
-        if (type == kCommandType) {
+        if (type == kHostFeatureCommand) {
             value = "(command)";
         } else if (!read.Succeeded()) {
             if (readable) ++unreadable;
@@ -155,7 +155,7 @@ int ListFeatures(HostSession& session, int32_t channelId) {
         table.Add({name, TypeName(type), Access(readable, writable), value});
         const std::string description = features.Attribute(name, kDescription);
         if (!description.empty()) table.AddNote("    " + description);
-        if (type == kEnumerationType) table.AddNote("    entries: " + Joined(features.Entries(name)));
+        if (type == kHostFeatureEnum) table.AddNote("    entries: " + Joined(features.Entries(name)));
     }
     table.Print(stdout);
     if (unreadable > 0)
@@ -171,7 +171,7 @@ int GetFeature(HostSession& session, int32_t channelId, const std::string& name)
 
 int SetFeature(HostSession& session, int32_t channelId, const std::string& name, const std::string& value) {
     const ChannelFeatures features(session.Use(channelId));
-    if (features.Type(name) == kCommandType)
+    if (features.Type(name) == kHostFeatureCommand)
         throw UsageError(name + " is a command and takes no value: run it with \"zikhost exec\"");
     features.Write(name, value);
     // The adapter fits numbers into the feature's range without saying so: show what was set.
