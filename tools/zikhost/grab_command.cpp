@@ -121,6 +121,15 @@ private:
     bool started_ = false;
 };
 
+// The line the hardware trigger listens to, as the setup left it: the trigger selected last is the
+// one that is on. Cameras without "TriggerSource" are wired to Line0.
+std::string TriggerSource(const VideoChannelDescriptor& d) {
+    char value[kHostTextSize] = {};
+    const CallOutcome read = Attempt([&](char* e) { return Need(d.ReadValue, "ReadValue")(e, d.channelID, "TriggerSource", value); });
+    const std::string source = TextOf(value, sizeof value);
+    return read.Succeeded() && !source.empty() ? source : "Line0";
+}
+
 std::string ImagePath(const GrabOptions& options, int32_t number) {
     char name[64];
     std::snprintf(name, sizeof name, "channel%d-%04d.png", options.channel, number);
@@ -156,12 +165,21 @@ int Grab(HostSession& session, const GrabOptions& options) {
 
     Acquisition acquisition(d);
     acquisition.Setup(SetupFor(options, d));
+    const std::string source = IsHardware(options.mode) ? TriggerSource(d) : std::string();
     const bool showProgress = platform::IsTerminal(stderr);
     const Clock::time_point begin = Clock::now();
+    bool firedNothingNoted = false;
     auto fireEdge = [&] {
-        if (line.Simulated() && !line.Fire(options.channel, options.risingEdge))
-            throw AdapterFailure("the simulated SDK refused to fire the trigger line of channel " +
+        if (!line.Simulated()) return;
+        const int32_t fired = line.Fire(options.channel, source, options.risingEdge);
+        if (fired < 0)
+            throw AdapterFailure("the simulated SDK refused to fire " + source + " of channel " +
                                  std::to_string(options.channel));
+        if (fired == 0 && !firedNothingNoted) {
+            firedNothingNoted = true;
+            Warn("the " + std::string(options.risingEdge ? "rising" : "falling") + " edge on " + source +
+                 " started no trigger of the simulated camera");
+        }
     };
 
     acquisition.Start();
