@@ -1,0 +1,138 @@
+// zikhost grab as a user runs it: PNG files read back and compared with the simulator's pattern
+// (byte i of a frame's image is the frame ID plus i), for a mono and a colour camera in the
+// manual, free-run and a hardware mode; and a grab that waits in vain.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/harness/host_harness.h"
+#include "tests/harness/sim_configs.h"
+#include "tests/zikhost/png_reader.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+using harness::ConfigJson;
+using harness::SimCamera;
+using zikhost_test::DecodedPng;
+using zikhost_test::ReadPng;
+using zikhost_test::RunZikhost;
+using zikhost_test::Shown;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A small camera that triggers the way SetupCommonParams sets it up; `pixelFormat` is an entry
+// of PixelFormat with its code.
+SimCamera GrabCamera(const std::string& pixelFormat, uint32_t code, int width, int height) {
+    SimCamera camera;
+    const std::string w = std::to_string(width), h = std::to_string(height);
+    camera.features = R"({"name": "Width", "type": "Int", "value": )" + w + R"(, "min": 8, "max": )" + w + R"(},
+        {"name": "Height", "type": "Int", "value": )" + h + R"(, "min": 8, "max": )" + h + R"(},
+        {"name": "WidthMax", "type": "Int", "value": )" + w + R"(, "access": "RO"},
+        {"name": "HeightMax", "type": "Int", "value": )" + h + R"(, "access": "RO"},
+        {"name": "OffsetX", "type": "Int", "value": 0, "min": 0, "max": 64},
+        {"name": "OffsetY", "type": "Int", "value": 0, "min": 0, "max": 64},
+        {"name": "PixelFormat", "type": "Enum", "value": ")" + pixelFormat + R"(",
+         "entries": [{"name": ")" + pixelFormat + R"(", "value": )" + std::to_string(code) + R"(}]},
+        {"name": "ExposureTime", "type": "Float", "value": 1000, "min": 10, "max": 100000},
+        {"name": "AcquisitionMode", "type": "Enum", "value": "Continuous", "entries": ["Continuous", "SingleFrame"]},
+        {"name": "AcquisitionStart", "type": "Command"},
+        {"name": "AcquisitionStop", "type": "Command"},
+        {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart", "AcquisitionStart"]},
+        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"]},
+        {"name": "TriggerSource", "type": "Enum", "value": "Software", "entries": ["Software", "Line0", "Line1"]},
+        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"]},
+        {"name": "TriggerSoftware", "type": "Command"})";
+    camera.extra = R"("frameRate": 200)";
+    return camera;
+}
+
+constexpr uint32_t kMono8 = 0x01080001;
+constexpr uint32_t kRgb8 = 0x02180014;
+
+// Every byte of the image is the frame's first byte plus its index: the pattern of one frame.
+void ExpectPattern(const DecodedPng& png, const std::string& name) {
+    ASSERT_TRUE(png.ok) << name;
+    const size_t bytes = png.samples.size();
+    ASSERT_GT(bytes, 0u);
+    const unsigned base = png.samples[0];
+    size_t wrong = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        if (png.samples[i] != ((base + i) & 0xFF)) ++wrong;
+    EXPECT_EQ(wrong, 0u) << name << ": bytes off the pattern of a frame starting at " << base;
+}
+
+struct GrabRow {
+    const char* camera;  // "mono" or "colour"
+    const char* mode;
+};
+
+class ZikhostGrabTest : public ::testing::Test {
+protected:
+    harness::TestEnvironment env;
+};
+
+TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
+    const GrabRow rows[] = {
+        {"mono", "manual"},   {"mono", "freerun"},   {"mono", "hw-auto"},
+        {"colour", "manual"}, {"colour", "freerun"}, {"colour", "hw-semi"},
+    };
+    for (const GrabRow& row : rows) {
+        const bool mono = std::string(row.camera) == "mono";
+        env.UseConfigFile(ConfigJson({mono ? GrabCamera("Mono8", kMono8, 64, 48) : GrabCamera("RGB8", kRgb8, 32, 24)}));
+        const std::string out = harness::JoinPath(env.TempDir(), std::string(row.camera) + "-" + row.mode);
+        const zikhost_test::Run run = RunZikhost(env, std::string("grab 0 --count 3 --mode ") + row.mode + " --out " + out);
+        SCOPED_TRACE(std::string(row.camera) + " camera, " + row.mode + "\n" + Shown(run));
+        ASSERT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors, "");
+        ASSERT_EQ(run.OutputLines().size(), 2u);
+        EXPECT_EQ(run.OutputLines()[0].rfind("channel 0: 3 image(s) in ", 0), 0u);
+        EXPECT_NE(run.OutputLines()[0].find(std::string("frames per second), mode ") + row.mode), std::string::npos);
+        for (int number = 1; number <= 3; ++number) {
+            const std::string path = harness::JoinPath(out, "channel0-000" + std::to_string(number) + ".png");
+            const DecodedPng png = ReadPng(path);
+            ASSERT_TRUE(png.ok) << path;
+            EXPECT_EQ(png.width, mono ? 64 : 32);
+            EXPECT_EQ(png.height, mono ? 48 : 24);
+            EXPECT_EQ(png.channels, mono ? 1 : 3);
+            EXPECT_EQ(png.bitDepth, 8);
+            ExpectPattern(png, path);
+        }
+        EXPECT_FALSE(fs::exists(harness::JoinPath(out, "channel0-0004.png")));
+    }
+}
+
+TEST_F(ZikhostGrabTest, ARegionOfInterestAndAnExposureReachTheCamera) {
+    env.UseConfigFile(ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)}));
+    const std::string out = harness::JoinPath(env.TempDir(), "roi");
+    const zikhost_test::Run run = RunZikhost(env, "grab 0 --roi 8,4,32,16 --exposure 0.002 --out " + out);
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    const DecodedPng png = ReadPng(harness::JoinPath(out, "channel0-0001.png"));
+    EXPECT_EQ(png.width, 32);
+    EXPECT_EQ(png.height, 16);
+    ExpectPattern(png, "roi");
+    const std::vector<std::string> journal = env.JournalFileLines();
+    harness::ExpectInOrder(journal, {"KvxFeatureFloatSet(camera:DEV_QG0001, \"ExposureTime\", 2000) -> 0",
+                                     "KvxFeatureIntSet(camera:DEV_QG0001, \"Width\", 32) -> 0",
+                                     "KvxFeatureIntSet(camera:DEV_QG0001, \"Height\", 16) -> 0",
+                                     "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetX\", 8) -> 0",
+                                     "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetY\", 4) -> 0"});
+}
+
+TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
+    // The software trigger fails, so the manual start makes no image (and says so as a warning).
+    env.UseConfigFile(ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)},
+                                 R"("faults": [{"entry": "KvxFeatureCommandRun", "feature": "TriggerSoftware", "status": -1}])"));
+    const std::string out = harness::JoinPath(env.TempDir(), "none");
+    const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
+    SCOPED_TRACE(Shown(run));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output, "");
+    EXPECT_NE(run.errors.find("zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"),
+              std::string::npos);
+    // The acquisition is stopped and the channel released all the same.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    harness::ExpectInOrder(journal, {"\"AcquisitionStop\") -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
+}
+
+}  // namespace
