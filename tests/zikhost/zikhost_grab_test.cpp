@@ -39,9 +39,11 @@ SimCamera GrabCamera(const std::string& pixelFormat, uint32_t code, int width, i
         {"name": "AcquisitionStart", "type": "Command"},
         {"name": "AcquisitionStop", "type": "Command"},
         {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart", "AcquisitionStart"]},
-        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"]},
-        {"name": "TriggerSource", "type": "Enum", "value": "Software", "entries": ["Software", "Line0", "Line1"]},
-        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"]},
+        {"name": "TriggerMode", "type": "Enum", "value": "Off", "entries": ["Off", "On"], "selector": "TriggerSelector"},
+        {"name": "TriggerSource", "type": "Enum", "value": "Software", "entries": ["Software", "Line0", "Line1"],
+         "selector": "TriggerSelector"},
+        {"name": "TriggerActivation", "type": "Enum", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"],
+         "selector": "TriggerSelector"},
         {"name": "TriggerSoftware", "type": "Command"})";
     camera.extra = R"("frameRate": 200)";
     return camera;
