@@ -130,8 +130,10 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.errors.find("zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"),
-              std::string::npos);
+    // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
+    harness::ExpectInOrder(run.ErrorLines(),
+                           {"zikhost: warning: StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0.",
+                            "zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"});
     // The acquisition is stopped and the channel released all the same.
     const std::vector<std::string> journal = env.JournalFileLines();
     harness::ExpectInOrder(journal, {"\"AcquisitionStop\") -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
