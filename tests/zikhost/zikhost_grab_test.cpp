@@ -104,6 +104,24 @@ TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
     }
 }
 
+TEST_F(ZikhostGrabTest, TheSimulatedEdgeGoesToTheLineTheCamerasTriggerListensTo) {
+    // A source other than Software or Freerun stays as it is through the setup.
+    SimCamera camera = GrabCamera("Mono8", kMono8, 64, 48);
+    const std::string software = R"("value": "Software", "entries": ["Software", "Line0", "Line1"])";
+    camera.features.replace(camera.features.find(software), software.size(),
+                            R"("value": "Line1", "entries": ["Software", "Line0", "Line1"])");
+    env.UseConfigFile(ConfigJson({camera}));
+    for (const char* edge : {"rising", "falling"}) {
+        const std::string out = harness::JoinPath(env.TempDir(), edge);
+        const zikhost_test::Run run =
+            RunZikhost(env, std::string("grab 0 --count 2 --mode hw-auto --timeout 2 --edge ") + edge + " --out " + out);
+        SCOPED_TRACE(std::string(edge) + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.errors, "");
+        ExpectPattern(ReadPng(harness::JoinPath(out, "channel0-0002.png")), edge);
+    }
+}
+
 TEST_F(ZikhostGrabTest, ARegionOfInterestAndAnExposureReachTheCamera) {
     env.UseConfigFile(ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)}));
     const std::string out = harness::JoinPath(env.TempDir(), "roi");
