@@ -1,14 +1,12 @@
 // adapter_loader.cpp - the host side of loading the adapter.
 #include "tools/adapter_loader.h"
 
-#include <cstring>
 #include <filesystem>
 
 AdapterLibrary::AdapterLibrary(const std::string& path) {
     module_ = platform::LoadLibraryPlain(path.c_str());
     if (!module_) return;
-    void* address = platform::FindSymbol(module_, "GetVideoChannel");
-    std::memcpy(&getVideoChannel_, &address, sizeof address);
+    getVideoChannel_ = ExportedFunction<GetVideoChannel_t>(module_, "GetVideoChannel");
 }
 
 AdapterLibrary::~AdapterLibrary() { Unload(); }

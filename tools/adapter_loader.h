@@ -1,6 +1,7 @@
 // adapter_loader.h - loading the adapter library the way a host does: by path, one export.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #include "adapter/host/video_channel_descriptor.h"
@@ -29,3 +30,14 @@ private:
     platform::ModuleHandle module_ = nullptr;
     GetVideoChannel_t getVideoChannel_ = nullptr;
 };
+
+// The function a loaded module exports under `name`, as the pointer type `Function`; null when
+// the module has no such export.
+template <typename Function>
+Function ExportedFunction(platform::ModuleHandle module, const char* name) {
+    Function function = nullptr;
+    void* address = platform::FindSymbol(module, name);
+    // A plain address becomes a function pointer by copy: there is no cast between the two.
+    std::memcpy(&function, &address, sizeof address);
+    return function;
+}

@@ -47,14 +47,6 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-template <typename Pointer>
-Pointer Resolve(platform::ModuleHandle module, const char* name) {
-    Pointer pointer = nullptr;
-    void* address = platform::FindSymbol(module, name);
-    std::memcpy(&pointer, &address, sizeof address);
-    return pointer;
-}
-
 }  // namespace
 
 std::string BinDirectory() { return platform::ExecutableDirectory(); }
@@ -162,23 +154,23 @@ SimControl::SimControl(const std::string& home, const char* libraryFile) {
         ADD_FAILURE() << "cannot load the simulated SDK " << path;
         return;
     }
-    injectFault_ = Resolve<KvxSim_InjectFault_t>(module_, "KvxSim_InjectFault");
-    injectFaultAfter_ = Resolve<KvxSim_InjectFaultAfter_t>(module_, "KvxSim_InjectFaultAfter");
-    readJournal_ = Resolve<KvxSim_ReadJournal_t>(module_, "KvxSim_ReadJournal");
-    clearJournal_ = Resolve<KvxSim_ClearJournal_t>(module_, "KvxSim_ClearJournal");
-    loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
-    clearFaults_ = Resolve<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
+    injectFault_ = ExportedFunction<KvxSim_InjectFault_t>(module_, "KvxSim_InjectFault");
+    injectFaultAfter_ = ExportedFunction<KvxSim_InjectFaultAfter_t>(module_, "KvxSim_InjectFaultAfter");
+    readJournal_ = ExportedFunction<KvxSim_ReadJournal_t>(module_, "KvxSim_ReadJournal");
+    clearJournal_ = ExportedFunction<KvxSim_ClearJournal_t>(module_, "KvxSim_ClearJournal");
+    loadConfiguration_ = ExportedFunction<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
+    clearFaults_ = ExportedFunction<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
     if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !clearFaults_)
         ADD_FAILURE() << "the simulated library lacks its control functions";
     if (std::string(libraryFile) != platform::kSdkLibraryFile) return;
-    addCamera_ = Resolve<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
-    setFeatureAccess_ = Resolve<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
-    readFeature_ = Resolve<KvxSim_ReadFeature_t>(module_, "KvxSim_ReadFeature");
-    fireLineEdge_ = Resolve<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
-    readFrameCounters_ = Resolve<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
-    cameraHandle_ = Resolve<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
-    intSet_ = Resolve<decltype(intSet_)>(module_, "KvxFeatureIntSet");
-    enumSet_ = Resolve<decltype(enumSet_)>(module_, "KvxFeatureEnumSet");
+    addCamera_ = ExportedFunction<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
+    setFeatureAccess_ = ExportedFunction<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
+    readFeature_ = ExportedFunction<KvxSim_ReadFeature_t>(module_, "KvxSim_ReadFeature");
+    fireLineEdge_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
+    readFrameCounters_ = ExportedFunction<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
+    cameraHandle_ = ExportedFunction<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
+    intSet_ = ExportedFunction<decltype(intSet_)>(module_, "KvxFeatureIntSet");
+    enumSet_ = ExportedFunction<decltype(enumSet_)>(module_, "KvxFeatureEnumSet");
     if (!addCamera_ || !setFeatureAccess_ || !readFeature_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_ ||
         !intSet_ || !enumSet_)
         ADD_FAILURE() << "the simulated SDK lacks its control functions";

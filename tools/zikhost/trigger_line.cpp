@@ -1,30 +1,19 @@
 // trigger_line.cpp - firing the simulated trigger line.
 #include "tools/zikhost/trigger_line.h"
 
-#include <cstring>
 #include <filesystem>
 
+#include "tools/adapter_loader.h"
+
 namespace zikhost {
-
-namespace {
-
-template <typename Function>
-Function Resolve(platform::ModuleHandle module, const char* name) {
-    Function function = nullptr;
-    void* address = platform::FindSymbol(module, name);
-    std::memcpy(&function, &address, sizeof address);
-    return function;
-}
-
-}  // namespace
 
 TriggerLine::TriggerLine(const std::string& sdkHome) {
     const std::string path = (std::filesystem::path(sdkHome) / "bin" / platform::kSdkLibraryFile).string();
     // The adapter has loaded this library already: this load shares its instance.
     module_ = platform::LoadLibraryPlain(path.c_str());
     if (!module_) return;
-    listedId_ = Resolve<KvxSim_ListedCameraId_t>(module_, "KvxSim_ListedCameraId");
-    fire_ = Resolve<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
+    listedId_ = ExportedFunction<KvxSim_ListedCameraId_t>(module_, "KvxSim_ListedCameraId");
+    fire_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
 }
 
 TriggerLine::~TriggerLine() {
