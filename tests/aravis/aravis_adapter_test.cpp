@@ -3,6 +3,8 @@
 // prepared and checked through Aravis itself, as a second host would see it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "adapter/host/common_params.h"
 #include "adapter/host/feature_types.h"
+#include "adapter/host/image_attributes.h"
 #include "platform/platform.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
@@ -169,12 +172,82 @@ TEST_F(AravisAdapter, CommonParamsBringTheCameraIntoSoftwareTriggerMode) {
     EXPECT_EQ(values, expected);
 }
 
-// Waits for the frame path (StartAcquisition, GetImage) in the adapter. Then, against this
-// camera: SetupCommonParams in FREERUN and in MANUAL (software trigger) mode, StartAcquisition,
-// GetImageStatus until a frame waits, GetImageAttributes (width, height, Mono8), GetImage into a
-// host buffer whose pixels must form the fake camera's diagonal ramp (pixel (x, y) is
-// (p00 + x + y) % 255 for the frame's own p00), StopAcquisition, ReleaseVideoChannel, unload.
-TEST_F(AravisAdapter, DISABLED_GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {}
+// One image as the host fetched it.
+struct HostImage {
+    ImageAttributes attributes = {};
+    std::vector<uint8_t> pixels;
+};
+
+// Polls the channel until an image waits (at most `limit`), then describes and fetches it the way
+// a host does; an empty image when none came.
+HostImage FetchImage(const VideoChannelDescriptor& d, std::chrono::milliseconds limit) {
+    HostImage image;
+    char text[kHostTextSize] = {};
+    const auto end = std::chrono::steady_clock::now() + limit;
+    uint32_t word = kImageStatusEmpty;
+    while (d.GetImageStatus(text, 0, &word) == 0 && word != kImageStatusReady) {
+        if (std::chrono::steady_clock::now() > end) return image;
+        platform::SleepMilliseconds(2);
+    }
+    if (word != kImageStatusReady) return image;
+    image.attributes.layoutLevel = sizeof(ImageAttributes);
+    if (d.GetImageAttributes(text, 0, &image.attributes, &word) != 0 || word != kImageStatusReady) return image;
+    std::vector<uint8_t> pixels(static_cast<size_t>(image.attributes.width) * image.attributes.height);
+    if (d.GetImage(text, 0, pixels.data(), &word) == 0 && word == kImageStatusReady) image.pixels = std::move(pixels);
+    return image;
+}
+
+// The fake camera's ramp, read from the image alone: pixel (0,0) holds the frame ID modulo 255.
+std::string RampMismatch(const HostImage& image) {
+    if (image.pixels.empty()) return "no image";
+    return fakecam::PatternMismatch(image.pixels.data(), image.attributes.width, image.attributes.height,
+                                    image.pixels[0]);
+}
+
+TEST_F(AravisAdapter, GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {
+    constexpr int kWidth = 256, kHeight = 128;
+    // What Aravis alone grabs from this camera must show the ramp the host's images are held to.
+    for (const fakecam::Frame& frame : fakecam::GrabThroughAravis(2, kWidth, kHeight))
+        ASSERT_EQ(fakecam::PatternMismatch(frame.pixels.data(), frame.width, frame.height, frame.frameId), "")
+            << "Aravis's own grab does not show the pattern";
+
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    struct Mode {
+        const char* name;
+        int32_t continuous;
+        int images;
+    };
+    for (const Mode mode : {Mode{"FREERUN", 1, 4}, Mode{"MANUAL", 0, 3}}) {
+        SCOPED_TRACE(mode.name);
+        CommonParams params = {};
+        params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+        params.acqContinuous = mode.continuous;
+        params.acqTriggerLowToHigh = 1;
+        params.roiwidth = kWidth;
+        params.roiheight = kHeight;
+        host.errorText.Reset();
+        ASSERT_EQ(descriptor->SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+        EXPECT_NE(FindLine(Log(), std::string("SetupCommonParams: INFO: Trigger Mode = '") + mode.name + "'"), -1);
+        if (mode.continuous) {
+            ASSERT_EQ(descriptor->StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+        }
+        for (int n = 0; n < mode.images; ++n) {
+            if (!mode.continuous) {  // one software trigger per start
+                ASSERT_EQ(descriptor->StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+            }
+            const HostImage image = FetchImage(*descriptor.get(), std::chrono::seconds(5));
+            ASSERT_FALSE(image.pixels.empty()) << "image " << n;
+            EXPECT_EQ(image.attributes.width, static_cast<uint32_t>(kWidth));
+            EXPECT_EQ(image.attributes.height, static_cast<uint32_t>(kHeight));
+            EXPECT_EQ(image.attributes.imageType, kHostImageMono8);
+            EXPECT_EQ(RampMismatch(image), "") << "image " << n;
+        }
+        host.errorText.Reset();
+        EXPECT_EQ(descriptor->StopAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+    }
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+    host.Unload();
+}
 
 // The second host: a process of its own that asks for channel 0 while the first holds the camera,
 // and writes what it got into `resultFile`: the result, the descriptor's status, the text.
@@ -220,9 +293,66 @@ TEST_F(AravisAdapter, ASecondHostIsRefusedTheCameraTheFirstHolds) {
     EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
 }
 
-// Waits for the frame path too: the camera process killed while the channel streams (the
-// adapter's texts and results, no hang, the channel released).
-TEST_F(AravisAdapter, DISABLED_CameraKilledWhileTheChannelStreams) {}
+// A host call with what it answered and how long it took.
+struct Answer {
+    uint32_t result = 0;
+    std::string text;
+    double seconds = 0;
+};
+template <typename Call>
+Answer Ask(harness::ErrorText& errorText, Call call) {
+    errorText.Reset();
+    const auto asked = std::chrono::steady_clock::now();
+    Answer answer;
+    answer.result = call(errorText.get());
+    answer.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    answer.text = errorText.str();
+    return answer;
+}
+
+// Registered last, so it runs last: the camera process dies while the channel streams. Each call
+// that talks to the lost camera may wait out the protocol's retries (about 2.5 s), never more.
+TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
+    const int cameraProcess = fakecam::CameraProcess();
+    ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    VideoChannelDescriptor& d = *descriptor.get();
+    CommonParams params = {};
+    params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+    params.acqContinuous = 1;
+    params.roiwidth = 128;
+    params.roiheight = 64;
+    ASSERT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+    ASSERT_EQ(d.StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+    ASSERT_FALSE(FetchImage(d, std::chrono::seconds(5)).pixels.empty()) << "frames flow before the loss";
+
+    ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
+    // Frames already on their way may still arrive; then the queue runs dry and stays dry.
+    for (int i = 0; i < 8 && !FetchImage(d, std::chrono::milliseconds(300)).pixels.empty(); ++i) {
+    }
+    EXPECT_TRUE(FetchImage(d, std::chrono::milliseconds(500)).pixels.empty()) << "no image from a dead camera";
+    HostText width;
+    const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
+    const Answer stop = Ask(host.errorText, [&](char* e) { return d.StopAcquisition(e, 0); });
+    const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
+    // Whether the camera already counts as lost decides between the two reasons.
+    auto timedOutOrLost = [](const std::string& text, const std::string& head) {
+        return text == head + "KvxErrorTimeout (-12)." || text == head + "KvxErrorIO (-14).";
+    };
+    EXPECT_EQ(read.result, 1u);
+    EXPECT_TRUE(timedOutOrLost(read.text, "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. Reason="))
+        << read.text;
+    EXPECT_EQ(stop.result, 1u);
+    EXPECT_TRUE(timedOutOrLost(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason="))
+        << stop.text;
+    EXPECT_LT(read.seconds, 8.0);
+    EXPECT_LT(stop.seconds, 8.0);
+    // The release ends the capture, stops and closes: at most one time-out each, and the channel is gone.
+    EXPECT_EQ(release.result, 0u) << release.text;
+    EXPECT_LT(release.seconds, 12.0);
+    EXPECT_NE(FindLine(Log(), "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0"), -1);
+    host.Unload();
+}
 
 }  // namespace
 
