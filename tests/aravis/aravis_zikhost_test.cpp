@@ -1,0 +1,141 @@
+// aravis_zikhost_test.cpp - the reference host, run as a user runs it, on the Aravis SDK home
+// against Aravis's simulated GigE Vision camera: the listing, the features with their types and
+// values, values written and found again by a later process, and PNG files grabbed in free run and in software
+// trigger mode whose pixels hold the camera's ramp. Runs only inside with_fake_camera.sh; every
+// zikhost run is a process of its own that opens and releases the camera.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/aravis/fake_camera_support.h"
+#include "tests/harness/host_harness.h"
+#include "tests/zikhost/png_reader.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+namespace {
+
+using zikhost_test::Shown;
+
+// What a sanitizer says ends up in the standard error; any such line fails the run.
+bool Clean(const zikhost_test::Run& run) {
+    return run.errors.find("Sanitizer") == std::string::npos && run.errors.find("runtime error") == std::string::npos;
+}
+
+class AravisZikhost : public ::testing::Test {
+protected:
+    zikhost_test::Run Zikhost(const std::string& arguments) {
+        return zikhost_test::RunZikhost(env, "--sdk-home " + harness::KorvexHome("aravis") + " " + arguments);
+    }
+    harness::TestEnvironment env;
+};
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+TEST_F(AravisZikhost, ListsTheCameraWithItsModelAndSerial) {
+    const zikhost_test::Run run = Zikhost("list");
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    EXPECT_TRUE(Clean(run)) << run.errors;
+    const std::vector<std::string> lines = run.OutputLines();
+    ASSERT_EQ(lines.size(), 3u) << Shown(run);
+    const std::vector<std::string> expected = {"0", "ready", "Korvex/Other:", "Fake", "GV01", "512", "x", "512",
+                                               "0.010000", "10.0"};
+    EXPECT_EQ(Words(lines[1]), expected);
+    EXPECT_EQ(lines[2], "1 channel(s)");
+}
+
+TEST_F(AravisZikhost, FeaturesShowTypesAndValuesAndWrittenValuesReadBack) {
+    struct Row {
+        const char* feature;
+        const char* set;
+        const char* shown;  // by set, and by the listing of a later process
+        const char* type;
+    };
+    const Row rows[] = {
+        {"Width", "640", "640", "integer"},
+        {"Height", "480", "480", "integer"},
+        {"ExposureTimeAbs", "2500", "2500.000000", "float"},
+        {"PixelFormat", "Mono8", "Mono8", "enumeration"},
+    };
+    for (const Row& row : rows) {
+        const zikhost_test::Run set = Zikhost(std::string("set 0 ") + row.feature + " " + row.set);
+        EXPECT_EQ(set.exitCode, 0) << Shown(set);
+        EXPECT_EQ(set.output, std::string(row.feature) + " = " + row.shown + "\n");
+    }
+
+    const zikhost_test::Run run = Zikhost("features 0");
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    EXPECT_TRUE(Clean(run)) << run.errors;
+    // Feature name to its row's words: type, access, value.
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const std::string& line : run.OutputLines()) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 4 && line[0] != ' ') shown[words[0]] = {words.begin() + 1, words.end()};
+    }
+    for (const Row& row : rows) {
+        ASSERT_EQ(shown.count(row.feature), 1u) << row.feature << "\n" << run.output;
+        const std::vector<std::string> expected = {row.type, "RW", row.shown};
+        EXPECT_EQ(shown[row.feature], expected) << row.feature;
+    }
+    const std::map<std::string, std::vector<std::string>> fixed = {
+        {"DeviceVendorName", {"string", "R-", "Aravis"}},
+        {"AcquisitionStart", {"command", "-W", "(command)"}},
+        {"SensorWidth", {"integer", "R-", "2048"}},
+    };
+    for (const auto& [feature, expected] : fixed) {
+        ASSERT_EQ(shown.count(feature), 1u) << feature << "\n" << run.output;
+        EXPECT_EQ(shown[feature], expected) << feature;
+    }
+}
+
+TEST_F(AravisZikhost, GrabsPngFilesWithTheRampInFreeRunAndManualMode) {
+    constexpr int kWidth = 256, kHeight = 128;
+    // Aravis's own grab shows the ramp the PNG files are held to (and leaves the gain at 0).
+    for (const fakecam::Frame& frame : fakecam::GrabThroughAravis(2, kWidth, kHeight))
+        ASSERT_EQ(fakecam::PatternMismatch(frame.pixels.data(), frame.width, frame.height, frame.frameId), "")
+            << "Aravis's own grab does not show the pattern";
+
+    struct Mode {
+        const char* name;
+        int count;
+    };
+    for (const Mode mode : {Mode{"freerun", 4}, Mode{"manual", 3}}) {
+        SCOPED_TRACE(mode.name);
+        const std::string out = harness::JoinPath(env.TempDir(), mode.name);
+        // At 10 ms exposure and gain 0 the ramp's brightness scale is 1.
+        const zikhost_test::Run run = Zikhost("grab 0 --mode " + std::string(mode.name) + " --count " +
+                                              std::to_string(mode.count) + " --exposure 0.01 --roi 0,0," +
+                                              std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
+        ASSERT_EQ(run.exitCode, 0) << Shown(run);
+        EXPECT_TRUE(Clean(run)) << run.errors;
+        for (int number = 1; number <= mode.count; ++number) {
+            char name[32];
+            std::snprintf(name, sizeof name, "channel0-%04d.png", number);
+            const zikhost_test::DecodedPng png = zikhost_test::ReadPng(harness::JoinPath(out, name));
+            ASSERT_TRUE(png.ok) << name;
+            ASSERT_EQ(png.width, kWidth);
+            ASSERT_EQ(png.height, kHeight);
+            ASSERT_EQ(png.channels, 1);
+            ASSERT_EQ(png.bitDepth, 8);
+            // Pixel (0,0) holds the frame ID modulo 255; the rest of the ramp follows from it.
+            const std::vector<uint8_t> pixels(png.samples.begin(), png.samples.end());
+            EXPECT_EQ(fakecam::PatternMismatch(pixels.data(), kWidth, kHeight, pixels[0]), "") << name;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fakecam::RequireLoopbackOnlyNamespace();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
