@@ -1,6 +1,7 @@
 // aravis_throughput.cpp - frames per second and frames lost in a few seconds of free run at the
-// fake camera's largest image, straight through Aravis (the baseline) and through the Aravis SDK
-// home's contract, one after the other in the same run. Not a test: it prints its figures.
+// fake camera's largest image, straight through Aravis (the baseline), through the Aravis SDK
+// home's contract and through the adapter as a host polls it, one after the other in the same
+// run. Not a test: it prints its figures.
 //
 //   sh tests/aravis/with_fake_camera.sh build/release/bin/aravis_throughput [seconds [frames per second]]
 #include <atomic>
@@ -12,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "adapter/host/common_params.h"
+#include "adapter/host/image_attributes.h"
+#include "platform/platform.h"
 #include "sdk/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
@@ -121,6 +125,57 @@ Figures ThroughTheContract(int width, int height, double seconds) {
     return contractFigures;
 }
 
+// The host sees no frame ID, but the ramp carries it: pixel (0,0) is the frame ID modulo 255.
+uint64_t RampStep(uint8_t previous, uint8_t now) {
+    const int step = (now - previous + 255) % 255;
+    return step == 0 ? 255 : step;
+}
+
+// A host that polls for images and fetches each into its own buffer, as fast as it can.
+Figures ThroughTheAdapter(int width, int height, double seconds) {
+    harness::TestEnvironment env;
+    platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str());
+    harness::AdapterHost host;
+    harness::HostDescriptor d;
+    if (host.GetVideoChannel(0, d) != 0 || d->status != 0) Fail("the adapter hands out no channel 0");
+    CommonParams params = {};
+    params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+    params.acqContinuous = 1;
+    params.roiwidth = width;
+    params.roiheight = height;
+    char* text = host.errorText.get();
+    if (d->SetupCommonParams(text, 0, &params) != 0) Fail(text);
+    std::vector<uint8_t> image(static_cast<size_t>(width) * height);
+    Figures figures;
+    uint8_t lastRamp = 0;
+    if (d->StartAcquisition(text, 0) != 0) Fail(text);
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::duration<double>(seconds);
+    while (Clock::now() < end) {
+        uint32_t word = kImageStatusEmpty;
+        d->GetImageStatus(text, 0, &word);
+        if (word != kImageStatusReady) {
+            platform::SleepMilliseconds(1);
+            continue;
+        }
+        ImageAttributes attributes = {};
+        attributes.layoutLevel = sizeof attributes;
+        if (d->GetImageAttributes(text, 0, &attributes, &word) != 0 || word != kImageStatusReady) continue;
+        if (attributes.width != static_cast<uint32_t>(width) || attributes.height != static_cast<uint32_t>(height))
+            Fail("an image of another size");
+        if (d->GetImage(text, 0, image.data(), &word) != 0 || word != kImageStatusReady) {
+            ++figures.incomplete;
+            continue;
+        }
+        figures.numbered += figures.complete++ == 0 ? 1 : RampStep(lastRamp, image[0]);
+        lastRamp = image[0];
+    }
+    figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    d->StopAcquisition(text, 0);
+    host.Release(d, 0);
+    return figures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,10 +190,12 @@ int main(int argc, char** argv) {
     double minRate = 0, maxRate = 0;
     arv_camera_get_frame_rate_bounds(probe, &minRate, &maxRate, nullptr);
     arv_camera_set_frame_rate(probe, argc > 2 ? std::atof(argv[2]) : maxRate, nullptr);
+    arv_camera_set_integer(probe, "GainRaw", 0, nullptr);  // unit brightness: the ramp holds the frame ID
     std::printf("frame rate %.1f Hz, packet size %u bytes\n", arv_camera_get_frame_rate(probe, nullptr),
                 arv_camera_gv_get_packet_size(probe, nullptr));
     g_object_unref(probe);
     ThroughAravis(width, height, seconds).Print("straight through Aravis", width, height);
     ThroughTheContract(width, height, seconds).Print("through the contract", width, height);
+    ThroughTheAdapter(width, height, seconds).Print("through the adapter", width, height);
     return 0;
 }
