@@ -242,6 +242,10 @@ TEST_F(AravisAdapter, GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {
             EXPECT_EQ(image.attributes.imageType, kHostImageMono8);
             EXPECT_EQ(RampMismatch(image), "") << "image " << n;
         }
+        if (!mode.continuous) {
+            EXPECT_TRUE(FetchImage(*descriptor.get(), std::chrono::milliseconds(300)).pixels.empty())
+                << "no image without a start: the camera waits for its software trigger";
+        }
         host.errorText.Reset();
         EXPECT_EQ(descriptor->StopAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
     }
