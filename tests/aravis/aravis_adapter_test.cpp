@@ -251,6 +251,9 @@ TEST_F(AravisAdapter, GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {
     }
     EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
     host.Unload();
+    const std::vector<std::string> log = Log();
+    EXPECT_NE(FindLine(log, "ShutdownAdapter"), -1) << "the unload shut the adapter down";
+    for (const std::string& line : log) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
 // The second host: a process of its own that asks for channel 0 while the first holds the camera,
