@@ -49,6 +49,9 @@ struct KvxSimFrameCounters {
     uint64_t delivered;   // complete frames handed to a frame callback
     uint64_t incomplete;  // incomplete frames handed to a frame callback
     uint64_t lost;        // frames made while no buffer was queued
+    // Time the delivery thread spent inside frame callbacks, summed, in nanoseconds: what the
+    // host's side of the SDK costs it per frame.
+    uint64_t callbackNanoseconds;
 };
 
 // Fires a hardware edge on an input line ("Line0", ...) of the camera with that ID: every trigger

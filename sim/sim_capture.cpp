@@ -347,11 +347,15 @@ void Capture::Deliver(Delivery& delivery) {
     frame->imageSize = static_cast<uint32_t>(image);
     frame->chunkSize = static_cast<uint32_t>(chunk);
     frame->payloadType = 1;
+    const auto called = std::chrono::steady_clock::now();
     delivery.queued.callback(delivery.camera, delivery.stream, frame);
+    const auto returned = std::chrono::steady_clock::now();
     // Counted once the callback returned, so that a test that sees the count sees its effects.
     std::lock_guard<std::mutex> lock(idleMutex_);
     KvxSimFrameCounters& counters = counters_[delivery.owner];
     ++(delivery.status == KvxErrorSuccess ? counters.delivered : counters.incomplete);
+    counters.callbackNanoseconds +=
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(returned - called).count());
     --inCallback_[delivery.owner];
     idle_.notify_all();
 }

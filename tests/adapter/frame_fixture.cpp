@@ -23,45 +23,7 @@ bool WaitUntil(Done done) {
     return true;
 }
 
-std::string Int(const char* name, int64_t value) {
-    return "{\"name\": \"" + std::string(name) + "\", \"type\": \"Int\", \"value\": " + std::to_string(value) +
-           ", \"min\": 0, \"max\": 65535},";
-}
-
-std::string Enum(const char* name, const std::string& entries, const std::string& value) {
-    return "{\"name\": \"" + std::string(name) + "\", \"type\": \"Enum\", \"entries\": [" + entries +
-           "], \"value\": " + harness::JsonString(value) + "},";
-}
-
 }  // namespace
-
-std::string PixelFormatEntries() {
-    return R"({"name": "Mono8", "value": 17301505}, {"name": "Mono12", "value": 17825797},
-              {"name": "Mono16", "value": 17825799}, {"name": "Mono10p", "value": 17432646},
-              {"name": "RGB8", "value": 35127316}, {"name": "BGR8", "value": 35127317},
-              {"name": "BayerRG8", "value": 17301513})";
-}
-
-harness::SimCamera ToSimCamera(const FrameCamera& camera) {
-    harness::SimCamera sim;
-    sim.id = camera.id;
-    if (camera.leftOpen) {
-        sim.closeStatus = -13;
-        sim.closeFailures = 1;
-    }
-    sim.features = Int("Width", camera.width) + Int("Height", camera.height) + Int("OffsetX", 0) +
-                   Int("OffsetY", 0) + Enum("PixelFormat", PixelFormatEntries(), camera.pixelFormat) +
-                   Enum("TriggerMode", R"("Off", "On")", camera.trigger.empty() ? "Off" : "On") +
-                   Enum("TriggerSource", R"("Software", "Line0", "Line1")",
-                        camera.trigger.empty() ? "Software" : camera.trigger) +
-                   Enum("TriggerActivation", R"("RisingEdge", "FallingEdge", "AnyEdge")", "RisingEdge") +
-                   camera.features +
-                   R"({"name": "AcquisitionStart", "type": "Command"},
-                      {"name": "AcquisitionStop", "type": "Command"},
-                      {"name": "TriggerSoftware", "type": "Command"})";
-    sim.extra = camera.capture;
-    return sim;
-}
 
 std::vector<uint8_t> Pattern(uint64_t frameId, size_t size) {
     std::vector<uint8_t> bytes(size);

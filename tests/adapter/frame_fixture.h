@@ -11,24 +11,9 @@
 
 namespace frametest {
 
-// A camera that delivers frames. Its FrameStart trigger is on with `trigger` as its source, or
-// off (free run) when `trigger` is empty; it has no trigger selector, so that the one trigger is
-// the FrameStart one whatever the camera model does with selectors. It stays open after the
-// hand-out: its close at channel opening fails once, as if a channel operation had opened it.
-struct FrameCamera {
-    std::string id = "DEV_QG0001";
-    int64_t width = 64;
-    int64_t height = 48;
-    std::string pixelFormat = "Mono8";  // an entry of the camera's PixelFormat feature (below)
-    std::string trigger = "Software";
-    std::string features;  // further feature objects, each followed by a comma
-    std::string capture;   // further camera members: "frameRate", "incompleteEvery", "chunkBytes", ...
-    bool leftOpen = true;
-};
-
-// The PixelFormat entries every frame camera offers, with their PFNC codes.
-std::string PixelFormatEntries();
-harness::SimCamera ToSimCamera(const FrameCamera& camera);
+// Cameras that deliver frames (tests/harness/sim_configs.h).
+using harness::FrameCamera;
+using harness::ToSimCamera;
 
 // Bytes of a frame's image as the simulator fills them.
 std::vector<uint8_t> Pattern(uint64_t frameId, size_t size);

@@ -53,4 +53,46 @@ std::string ConfigJson(const std::vector<SimCamera>& cameras, const std::string&
     return json + "]}";
 }
 
+namespace {
+
+std::string IntFeature(const char* name, int64_t value) {
+    return "{\"name\": \"" + std::string(name) + "\", \"type\": \"Int\", \"value\": " + std::to_string(value) +
+           ", \"min\": 0, \"max\": 65535},";
+}
+
+std::string EnumFeature(const char* name, const std::string& entries, const std::string& value) {
+    return "{\"name\": \"" + std::string(name) + "\", \"type\": \"Enum\", \"entries\": [" + entries +
+           "], \"value\": " + JsonString(value) + "},";
+}
+
+}  // namespace
+
+std::string PixelFormatEntries() {
+    return R"({"name": "Mono8", "value": 17301505}, {"name": "Mono12", "value": 17825797},
+              {"name": "Mono16", "value": 17825799}, {"name": "Mono10p", "value": 17432646},
+              {"name": "RGB8", "value": 35127316}, {"name": "BGR8", "value": 35127317},
+              {"name": "BayerRG8", "value": 17301513})";
+}
+
+SimCamera ToSimCamera(const FrameCamera& camera) {
+    SimCamera sim;
+    sim.id = camera.id;
+    if (camera.leftOpen) {
+        sim.closeStatus = -13;
+        sim.closeFailures = 1;
+    }
+    sim.features = IntFeature("Width", camera.width) + IntFeature("Height", camera.height) + IntFeature("OffsetX", 0) +
+                   IntFeature("OffsetY", 0) + EnumFeature("PixelFormat", PixelFormatEntries(), camera.pixelFormat) +
+                   EnumFeature("TriggerMode", R"("Off", "On")", camera.trigger.empty() ? "Off" : "On") +
+                   EnumFeature("TriggerSource", R"("Software", "Line0", "Line1")",
+                               camera.trigger.empty() ? "Software" : camera.trigger) +
+                   EnumFeature("TriggerActivation", R"("RisingEdge", "FallingEdge", "AnyEdge")", "RisingEdge") +
+                   camera.features +
+                   R"({"name": "AcquisitionStart", "type": "Command"},
+                      {"name": "AcquisitionStop", "type": "Command"},
+                      {"name": "TriggerSoftware", "type": "Command"})";
+    sim.extra = camera.capture;
+    return sim;
+}
+
 }  // namespace harness

@@ -1,6 +1,8 @@
-// sim_configs.h - small builders for simulator configurations used by the adapter tests.
+// sim_configs.h - small builders for simulator configurations used by the adapter tests and the
+// benchmarks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,25 @@ struct SimCamera {
 };
 
 std::string CameraJson(const SimCamera& camera);
+
+// A camera that delivers frames. Its FrameStart trigger is on with `trigger` as its source, or
+// off (free run) when `trigger` is empty; it has no trigger selector, so that the one trigger is
+// the FrameStart one whatever the camera model does with selectors. It stays open after the
+// hand-out: its close at channel opening fails once, as if a channel operation had opened it.
+struct FrameCamera {
+    std::string id = "DEV_QG0001";
+    int64_t width = 64;
+    int64_t height = 48;
+    std::string pixelFormat = "Mono8";  // an entry of the camera's PixelFormat feature (below)
+    std::string trigger = "Software";
+    std::string features;  // further feature objects, each followed by a comma
+    std::string capture;   // further camera members: "frameRate", "incompleteEvery", "chunkBytes", ...
+    bool leftOpen = true;
+};
+
+// The PixelFormat entries every frame camera offers, with their PFNC codes.
+std::string PixelFormatEntries();
+SimCamera ToSimCamera(const FrameCamera& camera);
 // A whole configuration; `extra` holds further top-level members ("faults", versions, ...).
 std::string ConfigJson(const std::vector<SimCamera>& cameras, const std::string& extra = "");
 
