@@ -60,15 +60,21 @@ SimulatorControl::SimulatorControl() {
     const fs::path path = BuildFolder() / "korvex-home" / "bin" / platform::kSdkLibraryFile;
     module_ = platform::LoadLibraryPlain(path.string().c_str());
     if (module_ == nullptr) return;
+    setJournal_ = Resolve<KvxSim_SetJournal_t>(module_, "KvxSim_SetJournal");
     loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
     fireLineEdge_ = Resolve<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
     readFrameCounters_ = Resolve<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
     cameraHandle_ = Resolve<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
     commandRun_ = Resolve<decltype(commandRun_)>(module_, "KvxFeatureCommandRun");
-    if (!loadConfiguration_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_) commandRun_ = nullptr;
+    if (!setJournal_ || !loadConfiguration_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_) {
+        commandRun_ = nullptr;
+        return;
+    }
+    setJournal_(0);
 }
 
 SimulatorControl::~SimulatorControl() {
+    if (setJournal_) setJournal_(1);
     if (module_ != nullptr) platform::FreeLibraryModule(module_);
 }
 

@@ -31,7 +31,8 @@ private:
     std::string folder_;
 };
 
-// The simulator's control functions the figures need, from the library the adapter loads.
+// The simulator's control functions the figures need, from the library the adapter loads. Its
+// journal is switched off: the figures are the adapter's, not the simulator's record keeping.
 class SimulatorControl {
 public:
     SimulatorControl();
@@ -49,6 +50,7 @@ public:
 
 private:
     void* module_ = nullptr;
+    KvxSim_SetJournal_t setJournal_ = nullptr;
     KvxSim_LoadConfiguration_t loadConfiguration_ = nullptr;
     KvxSim_FireLineEdge_t fireLineEdge_ = nullptr;
     KvxSim_ReadFrameCounters_t readFrameCounters_ = nullptr;

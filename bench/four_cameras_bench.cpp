@@ -7,11 +7,15 @@
 // ends), every frame still in a callback arrives, and the hosts fetch what waits in the adapter's
 // queue before the acquisition is stopped through the host's door: so every produced frame is
 // either received or missing, and none is merely still on its way.
+//
+// Beside it, for reading the frame rate: one thread writing frames of the same size into as many
+// buffers in turn, which is what the simulator's one delivery thread does for all four cameras.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,8 +31,11 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCameras = 4;
 constexpr int64_t kSide = 1024;
 constexpr size_t kImageBytes = size_t{kSide} * kSide;
+// The frame records the adapter keeps for a frame of this size, on each channel.
+constexpr int kBuffersPerCamera = 16;
 constexpr auto kLoadTime = std::chrono::milliseconds(250);
 const char* const kName = "four-cameras/host-threads";
+const char* const kWriterName = "four-cameras/one-thread-writing";
 
 const bool kGoal = bench::AddGoal({"four-cameras", "1.0",
                                    [](const bench::Measurements& m) -> std::optional<double> {
@@ -40,9 +47,15 @@ const bool kGoal = bench::AddGoal({"four-cameras", "1.0",
                                        const auto it = m.find(kName);
                                        if (it == m.end()) return "";
                                        const double rate = it->second.counters.at("frames/s");
-                                       char note[96];
-                                       std::snprintf(note, sizeof note, "%.0f frames/s (%.0f a camera, %.2f GB/s)",
-                                                     rate, rate / kCameras, rate * kImageBytes / 1e9);
+                                       char note[160];
+                                       int length = std::snprintf(note, sizeof note,
+                                                                  "%.0f frames/s (%.0f a camera, %.2f GB/s)", rate,
+                                                                  rate / kCameras, rate * kImageBytes / 1e9);
+                                       const auto writer = m.find(kWriterName);
+                                       if (writer != m.end() && writer->second.realTimeNs > 0 && length > 0)
+                                           std::snprintf(note + length, sizeof note - length,
+                                                         "; one thread writing the frames alone: %.0f frames/s",
+                                                         1e9 / writer->second.realTimeNs);
                                        return note;
                                    }});
 
@@ -134,7 +147,19 @@ void HostThreadPerChannel(benchmark::State& state) {
     state.counters["frames/s"] = loadSeconds > 0 ? double(receivedUnderLoad) / loadSeconds : 0;
 }
 
+void OneThreadWritingTheFrames(benchmark::State& state) {
+    std::vector<std::vector<uint8_t>> buffers(kCameras * kBuffersPerCamera, std::vector<uint8_t>(kImageBytes, 0));
+    size_t next = 0;
+    for (auto _ : state) {
+        std::memset(buffers[next].data(), static_cast<int>(next), kImageBytes);
+        benchmark::ClobberMemory();
+        next = (next + 1) % buffers.size();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 }  // namespace
 
+BENCHMARK(OneThreadWritingTheFrames)->Name(kWriterName)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Each repetition is one bounded run.
 BENCHMARK(HostThreadPerChannel)->Name(kName)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -26,6 +26,9 @@ constexpr size_t kMessageBufferSize = 1024;
 // take part in a deadlock.
 std::mutex g_logLock;
 FILE* g_logStream = nullptr;
+// Whether a stream is open, readable without the lock: with the log off an entry costs nothing
+// but this look (the frame path logs on every frame). Written under the lock with the stream.
+std::atomic<bool> g_logOpen{false};
 // Set at process end, when other threads may have been stopped while holding the lock.
 std::atomic<bool> g_processEnding{false};
 
@@ -39,6 +42,7 @@ FILE* ReplaceStream(FILE* stream) {
     std::unique_lock<std::mutex> lock = LockStream();
     FILE* previous = g_logStream;
     g_logStream = stream;
+    g_logOpen.store(stream != nullptr, std::memory_order_relaxed);
     return previous;
 }
 
@@ -79,6 +83,8 @@ void InitLog() {
 }
 
 void AdapterLog(unsigned line, const char* format, ...) {
+    // A log opened or closed meanwhile by another thread is checked again under the lock.
+    if (!g_logOpen.load(std::memory_order_relaxed)) return;
     char message[kMessageBufferSize];
     va_list arguments;
     va_start(arguments, format);

@@ -27,6 +27,10 @@ typedef void(PLATFORM_CALL* KvxSim_ClearFaults_t)(void);
 // Copies at most size - 1 bytes plus a terminator and returns the journal's full length.
 typedef size_t(PLATFORM_CALL* KvxSim_ReadJournal_t)(char* buffer, size_t size);
 typedef void(PLATFORM_CALL* KvxSim_ClearJournal_t)(void);
+// Switches the journal off (0) or on again (any other value). While it is off no call is
+// journaled, in memory or in the file, and no call pays for writing its line: for measurements of
+// the adapter, which are not to include the simulator's record keeping. On at every load.
+typedef void(PLATFORM_CALL* KvxSim_SetJournal_t)(int32_t on);
 
 // Replaces the camera configuration by the given JSON text (the format of the configuration
 // file). Returns 0 on success, -1 when the text is not a valid configuration.

@@ -13,19 +13,21 @@ namespace kvxsim {
 
 // `describe(Args&)` writes the input arguments, `body()` does the work and returns the status.
 // `feature` is the call's feature-name argument (null when it has none) for feature faults.
+// With the journal off the arguments are not even written.
 template <typename Describe, typename Body>
 KvxError_t Guarded(const char* entry, const char* feature, Describe&& describe, Body&& body) noexcept {
     Args args;
+    const bool journaled = Journal::Get().On();
     try {
-        describe(args);
+        if (journaled) describe(args);
         ConfigStore::Get().Current();  // a configuration's faults count from the first call on
         KvxError_t status;
         if (!Faults::Get().Hit(entry, feature, &status)) status = body();
-        Journal::Get().Record(entry, args, status);
+        if (journaled) Journal::Get().Record(entry, args, status);
         return status;
     } catch (...) {
         try {
-            Journal::Get().Record(entry, args, KvxErrorInternalFault);
+            if (journaled) Journal::Get().Record(entry, args, KvxErrorInternalFault);
         } catch (...) {
         }
         return KvxErrorInternalFault;
@@ -36,15 +38,16 @@ KvxError_t Guarded(const char* entry, const char* feature, Describe&& describe, 
 template <typename Describe, typename Body>
 void GuardedVoid(const char* entry, Describe&& describe, Body&& body) noexcept {
     Args args;
+    const bool journaled = Journal::Get().On();
     try {
-        describe(args);
+        if (journaled) describe(args);
         ConfigStore::Get().Current();
         KvxError_t ignored;
         if (!Faults::Get().Hit(entry, nullptr, &ignored)) body();
-        Journal::Get().RecordVoid(entry, args);
+        if (journaled) Journal::Get().RecordVoid(entry, args);
     } catch (...) {
         try {
-            Journal::Get().RecordVoid(entry, args);
+            if (journaled) Journal::Get().RecordVoid(entry, args);
         } catch (...) {
         }
     }

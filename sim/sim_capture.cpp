@@ -71,6 +71,16 @@ uint32_t PixelFormatCode(const FeatureSet& features) {
     return static_cast<uint32_t>(format->def.entries[format->def.enumCurrent].value);
 }
 
+// The frame's pattern into `count` bytes: one block computed, then copied from there on. Byte by
+// byte the fill would be what limits a camera running free; this way it goes at memory speed.
+void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frameId) {
+    constexpr uint64_t kBlock = 4096;  // whole periods of the pattern, which repeats every 256 bytes
+    const uint64_t first = std::min(count, kBlock);
+    for (uint64_t i = 0; i < first; ++i) bytes[i] = PatternByte(frameId, i);
+    for (uint64_t done = first; done < count; done += kBlock)
+        std::memcpy(bytes + done, bytes, static_cast<size_t>(std::min(kBlock, count - done)));
+}
+
 uint64_t ImageBytes(uint64_t width, uint64_t height, uint32_t pixelFormat) {
     const uint32_t bits = KvxPixelFormatBits(pixelFormat);
     return (width * height * (bits == 0 ? 8 : bits) + 7) / 8;
@@ -332,7 +342,7 @@ void Capture::Deliver(Delivery& delivery) {
     auto* bytes = static_cast<uint8_t*>(frame->buffer);
     const uint64_t size = frame->bufferSize;
     const uint64_t image = std::min(delivery.imageBytes, size);
-    for (uint64_t i = 0; i < image; ++i) bytes[i] = PatternByte(delivery.frameId, i);
+    FillPattern(bytes, image, delivery.frameId);
     const uint64_t chunk = std::min<uint64_t>(delivery.chunkBytes, size - image);
     if (chunk > 0) std::memset(bytes + image, kChunkFill, static_cast<size_t>(chunk));
     frame->receiveStatus = delivery.status;

@@ -55,6 +55,8 @@ PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearJournal(void) {
     }
 }
 
+PLATFORM_EXPORT void PLATFORM_CALL KvxSim_SetJournal(int32_t on) { kvxsim::Journal::Get().SetOn(on != 0); }
+
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_LoadConfiguration(const char* json) {
     try {
         return kvxsim::ConfigStore::Get().LoadExplicit(json) ? 0 : -1;

@@ -21,6 +21,7 @@ PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoin
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearFaults(void);
 PLATFORM_EXPORT size_t PLATFORM_CALL KvxSim_ReadJournal(char* buffer, size_t size);
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearJournal(void);
+PLATFORM_EXPORT void PLATFORM_CALL KvxSim_SetJournal(int32_t on);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_LoadConfiguration(const char* json);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_AddCameraAfterNextCount(const char* cameraJson);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_SetFeatureAccess(const char* cameraId, const char* feature,
@@ -38,6 +39,7 @@ KVXSIM_SAME_TYPE(KvxSim_InjectFaultAfter);
 KVXSIM_SAME_TYPE(KvxSim_ClearFaults);
 KVXSIM_SAME_TYPE(KvxSim_ReadJournal);
 KVXSIM_SAME_TYPE(KvxSim_ClearJournal);
+KVXSIM_SAME_TYPE(KvxSim_SetJournal);
 KVXSIM_SAME_TYPE(KvxSim_LoadConfiguration);
 KVXSIM_SAME_TYPE(KvxSim_AddCameraAfterNextCount);
 KVXSIM_SAME_TYPE(KvxSim_SetFeatureAccess);

@@ -5,6 +5,7 @@
 // for writing the arguments.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,6 +42,9 @@ public:
     // Copies at most size - 1 bytes and a terminator; returns the full length.
     size_t Read(char* buffer, size_t size);
     void Clear();
+    // Off: callers neither describe their calls nor record them.
+    bool On() const { return on_.load(std::memory_order_relaxed); }
+    void SetOn(bool on) { on_.store(on, std::memory_order_relaxed); }
 
 private:
     Journal() = default;
@@ -48,6 +52,7 @@ private:
     void WriteToFile(const std::string& line);  // under the lines lock
     struct Lines;
     Lines* lines_ = nullptr;
+    std::atomic<bool> on_{true};
 };
 
 }  // namespace kvxsim

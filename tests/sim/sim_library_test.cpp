@@ -12,7 +12,8 @@ const char* const kSdkNames[] = {KVX_SDK_ENTRY_POINTS(SIMTEST_NAME)};
 const char* const kTransformNames[] = {KVX_TRANSFORM_ENTRY_POINTS(SIMTEST_NAME)};
 #undef SIMTEST_NAME
 const char* const kCommonControls[] = {"KvxSim_InjectFault", "KvxSim_InjectFaultAfter", "KvxSim_ClearFaults",
-                                       "KvxSim_ReadJournal", "KvxSim_ClearJournal", "KvxSim_LoadConfiguration"};
+                                       "KvxSim_ReadJournal", "KvxSim_ClearJournal", "KvxSim_SetJournal",
+                                       "KvxSim_LoadConfiguration"};
 
 struct HomeRow {
     const char* variant;

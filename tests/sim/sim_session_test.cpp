@@ -92,6 +92,30 @@ TEST_F(SimJournal, OneLinePerCallWithInputArgumentsAndStatus) {
     std::filesystem::remove_all(dir, ignored);
 }
 
+TEST_F(SimJournal, SwitchedOffRecordsNothingInMemoryOrFileUntilSwitchedOn) {
+    ClearSimEnvironment();
+    const std::string dir = UniqueTempDir("kvxsim-journal-");
+    const std::string file = dir + "/journal.txt";
+    platform::SetEnvironment("KVXSIM_JOURNAL", file.c_str());
+    ASSERT_TRUE(sdk.Load());
+    sdk.KvxVersionQuery(nullptr, 1);
+    sdk.SetJournal(0);
+    sdk.KvxVersionQuery(nullptr, 2);
+    sdk.KvxShutdown();
+    // Faults still answer while the journal is off.
+    sdk.InjectFault("KvxVersionQuery", nullptr, KvxErrorOther, 1);
+    KvxVersionInfo version{};
+    EXPECT_EQ(sdk.KvxVersionQuery(&version, sizeof version), KvxErrorOther);
+    sdk.SetJournal(1);
+    sdk.KvxVersionQuery(nullptr, 3);
+    const std::vector<std::string> expected = {"KvxVersionQuery(1) -> -8", "KvxVersionQuery(3) -> -8"};
+    EXPECT_EQ(sdk.Journal(), expected);
+    EXPECT_EQ(ReadFile(file), "KvxVersionQuery(1) -> -8\nKvxVersionQuery(3) -> -8\n");
+    sdk.Unload();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
 TEST_F(SimJournal, KeepsOnlyTheNewestLines) {
     ClearSimEnvironment();
     ASSERT_TRUE(sdk.Load());

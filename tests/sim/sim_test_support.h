@@ -41,6 +41,7 @@ struct Library {
     KvxSim_ClearFaults_t ClearFaults = nullptr;
     KvxSim_ReadJournal_t ReadJournal = nullptr;
     KvxSim_ClearJournal_t ClearJournal = nullptr;
+    KvxSim_SetJournal_t SetJournal = nullptr;
     KvxSim_LoadConfiguration_t LoadConfiguration = nullptr;
     KvxSim_AddCameraAfterNextCount_t AddCameraAfterNextCount = nullptr;
     KvxSim_SetFeatureAccess_t SetFeatureAccess = nullptr;
@@ -61,6 +62,7 @@ struct Library {
         Resolve(ClearFaults, "KvxSim_ClearFaults");
         Resolve(ReadJournal, "KvxSim_ReadJournal");
         Resolve(ClearJournal, "KvxSim_ClearJournal");
+        Resolve(SetJournal, "KvxSim_SetJournal");
         Resolve(LoadConfiguration, "KvxSim_LoadConfiguration");
         Resolve(AddCameraAfterNextCount, "KvxSim_AddCameraAfterNextCount");
         Resolve(SetFeatureAccess, "KvxSim_SetFeatureAccess");
