@@ -132,6 +132,30 @@ TEST_F(SimCaptureTest, FramesFillOnlyQueuedBuffersWithAPatternOfTheirId) {
     EXPECT_EQ(WaitFor(3).size(), 3u) << "a buffer given back is filled at once";
 }
 
+TEST_F(SimCaptureTest, ALargeFrameCarriesItsPatternToTheEndAndItsCallbackIsTimed) {
+    Start(Configuration(""));
+    camera = Open("CAM");
+    // Longer than the blocks the fill copies, and no whole number of them.
+    ASSERT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 4099), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureIntSet(camera, "Height", 3), KvxErrorSuccess);
+    constexpr size_t kBytes = 4099 * 3;
+    std::vector<uint8_t> buffer(kBytes);
+    KvxFrame_t frame = {};
+    frame.buffer = buffer.data();
+    frame.bufferSize = kBytes;
+    ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frame, sizeof frame), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, &OnFrame), KvxErrorSuccess);
+    g_callbackPauseMs = 5;
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    const std::vector<Received> received = WaitFor(1);
+    ASSERT_EQ(received.size(), 1u);
+    std::vector<uint8_t> pattern(kBytes);
+    for (size_t b = 0; b < kBytes; ++b) pattern[b] = static_cast<uint8_t>(kFirstFrameId + b);
+    EXPECT_EQ(received[0].bytes, pattern);
+    EXPECT_GE(Counters().callbackNanoseconds, 5000000u) << "the time the delivery thread spent in the callback";
+}
+
 TEST_F(SimCaptureTest, AnnouncementAndQueueingRefuseWhatTheSdkCannotUse) {
     Start(Configuration("Software"));
     KvxHandle_t handle = Open("CAM");
