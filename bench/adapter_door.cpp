@@ -21,14 +21,6 @@ thread_local char t_errorText[kHostTextSize];
 
 fs::path BuildFolder() { return fs::path(platform::ExecutableDirectory()).parent_path(); }
 
-template <typename Pointer>
-Pointer Resolve(void* module, const char* name) {
-    Pointer pointer = nullptr;
-    void* address = platform::FindSymbol(module, name);
-    std::memcpy(&pointer, &address, sizeof address);
-    return pointer;
-}
-
 char* FreshText() {
     t_errorText[0] = '\0';
     return t_errorText;
@@ -60,12 +52,12 @@ SimulatorControl::SimulatorControl() {
     const fs::path path = BuildFolder() / "korvex-home" / "bin" / platform::kSdkLibraryFile;
     module_ = platform::LoadLibraryPlain(path.string().c_str());
     if (module_ == nullptr) return;
-    setJournal_ = Resolve<KvxSim_SetJournal_t>(module_, "KvxSim_SetJournal");
-    loadConfiguration_ = Resolve<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
-    fireLineEdge_ = Resolve<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
-    readFrameCounters_ = Resolve<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
-    cameraHandle_ = Resolve<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
-    commandRun_ = Resolve<decltype(commandRun_)>(module_, "KvxFeatureCommandRun");
+    setJournal_ = ExportedFunction<KvxSim_SetJournal_t>(module_, "KvxSim_SetJournal");
+    loadConfiguration_ = ExportedFunction<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
+    fireLineEdge_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
+    readFrameCounters_ = ExportedFunction<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
+    cameraHandle_ = ExportedFunction<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
+    commandRun_ = ExportedFunction<decltype(commandRun_)>(module_, "KvxFeatureCommandRun");
     if (!setJournal_ || !loadConfiguration_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_) {
         commandRun_ = nullptr;
         return;
