@@ -80,7 +80,10 @@ uint64_t PollAndFetch(bench::AdapterDoor& door, int64_t channel, const std::atom
     ImageAttributes attributes = {};
     attributes.layoutLevel = sizeof attributes;
     while (running.load(std::memory_order_relaxed)) {
-        if (door.ImageStatus(channel) != kImageStatusReady) continue;
+        if (door.ImageStatus(channel) != kImageStatusReady) {
+            std::this_thread::yield();
+            continue;
+        }
         uint32_t status = 0;
         if (door.Attributes(channel, attributes, status) != 0 || status != kImageStatusReady) continue;
         if (door.Fetch(channel, image.data(), status) == 0 && status == kImageStatusReady) ++received;
