@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run.sh - builds the release preset with the benchmarks, runs them and prints Google Benchmark's
-# table, then one line per goal: "NAME: RATIO (goal GOAL)". Every figure is single-threaded and
-# set against a baseline measured in the same run; repetitions are interleaved at random so that
+# table, then one line per goal: "NAME: FIGURE (goal GOAL)". Every figure but four-cameras' is
+# single-threaded, and a ratio is set against a baseline measured in the same run; repetitions are interleaved at random so that
 # the load of a shared machine falls on both sides alike, and each figure is taken from the
 # medians. Arguments are passed on to the benchmark program (--benchmark_filter=demosaic, say).
 set -euo pipefail
