@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang git
+  cmake ninja-build g++ git
+  clang libclang-rt-dev  # the thread sanitizer step: clang and its sanitizer runtimes
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
