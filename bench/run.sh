@@ -6,13 +6,7 @@
 # medians. Arguments are passed on to the benchmark program (--benchmark_filter=demosaic, say).
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$repo"
-
-jobs="$(nproc)"
-if ((jobs > 8)); then
-  jobs=8
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 bash scripts/setup.sh >/dev/null
 cmake --preset release -DVELMIRA_BUILD_BENCHMARKS=ON >/dev/null

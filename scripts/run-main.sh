@@ -5,13 +5,7 @@
 # Without KORVEX_HOME the cameras are those of the simulated SDK installation the build lays out.
 set -euo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$repo"
-
-jobs="$(nproc)"
-if ((jobs > 8)); then
-  jobs=8
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 images_per_camera=3
 out="$repo/out"
 

@@ -6,13 +6,7 @@
 # skipped); the exit status is non-zero when any step failed.
 set -uo pipefail
 
-repo="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-cd "$repo"
-
-jobs="$(nproc)"
-if ((jobs > 8)); then
-  jobs=8
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 results=()
 notes=()
