@@ -45,6 +45,19 @@ extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const 
     }
 }
 
+extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadCaptureState(const char* cameraId,
+                                                                         KvxSimCaptureState* state) {
+    try {
+        if (state == nullptr) return -1;
+        return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
+            *state = kvxsim::Capture::Get().CaptureStateLocked(camera);
+            return 0;
+        });
+    } catch (...) {
+        return -1;
+    }
+}
+
 extern "C" PLATFORM_EXPORT KvxHandle_t PLATFORM_CALL KvxSim_CameraHandle(const char* cameraId) {
     try {
         KvxHandle_t handle = nullptr;

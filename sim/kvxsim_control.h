@@ -58,6 +58,18 @@ struct KvxSimFrameCounters {
     uint64_t callbackNanoseconds;
 };
 
+// Where a camera's frame records are now, as the SDK sees them: announced, and of those queued for
+// filling; whether its capture engine runs and whether it acquires (between "AcquisitionStart"
+// and "AcquisitionStop"). What a host holds is the announced records that are not queued.
+struct KvxSimCaptureState {
+    uint32_t announced;
+    uint32_t queued;
+    int32_t engineRunning;
+    int32_t acquiring;
+};
+// 0 with the state filled, -1 for an unknown camera.
+typedef int32_t(PLATFORM_CALL* KvxSim_ReadCaptureState_t)(const char* cameraId, KvxSimCaptureState* state);
+
 // Fires a hardware edge on an input line ("Line0", ...) of the camera with that ID: every trigger
 // (AcquisitionStart, FrameStart) that is on with that source and whose "TriggerActivation"
 // matches the edge fires. Returns the number of triggers fired, -1 for an unknown or closed camera.

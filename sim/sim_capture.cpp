@@ -298,6 +298,12 @@ KvxSimFrameCounters Capture::CountersLocked(Camera& camera) {
     return counters_[&camera];
 }
 
+KvxSimCaptureState Capture::CaptureStateLocked(Camera& camera) {
+    const State& state = StateOf(camera);
+    return {static_cast<uint32_t>(state.announced.size()), static_cast<uint32_t>(state.queue.size()),
+            state.engineRunning ? 1 : 0, state.acquiring ? 1 : 0};
+}
+
 bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Delivery& delivery) {
     const bool buffer = state.engineRunning && !state.queue.empty();
     if (!buffer && !countLoss) return false;  // as fast as it can: no buffer, no frame

@@ -52,6 +52,7 @@ public:
     void ClosedLocked(Camera& camera);
     int32_t LineEdgeLocked(Camera& camera, const char* line, bool rising);
     KvxSimFrameCounters CountersLocked(Camera& camera);
+    KvxSimCaptureState CaptureStateLocked(Camera& camera);
 
     // After a call that ends delivery (capture end, flush, revocation, close): waits until no
     // frame of the camera is in a callback any more, so that the caller may reuse its buffers.

@@ -31,6 +31,7 @@ PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFeature(const char* cameraId, c
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_FireLineEdge(const char* cameraId, const char* line, int32_t rising);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const char* cameraId, KvxSimFrameCounters* counters);
 PLATFORM_EXPORT void* PLATFORM_CALL KvxSim_CameraHandle(const char* cameraId);
+PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadCaptureState(const char* cameraId, KvxSimCaptureState* state);
 }
 
 #define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&name), name##_t>::value, #name " drifted")
@@ -47,4 +48,5 @@ KVXSIM_SAME_TYPE(KvxSim_ReadFeature);
 KVXSIM_SAME_TYPE(KvxSim_FireLineEdge);
 KVXSIM_SAME_TYPE(KvxSim_ReadFrameCounters);
 KVXSIM_SAME_TYPE(KvxSim_CameraHandle);
+KVXSIM_SAME_TYPE(KvxSim_ReadCaptureState);
 #undef KVXSIM_SAME_TYPE

@@ -90,6 +90,14 @@ protected:
         return counters;
     }
 
+    KvxSimCaptureState CaptureState() {
+        KvxSimCaptureState state = {};
+        auto read = reinterpret_cast<KvxSim_ReadCaptureState_t>(sdk.Symbol("KvxSim_ReadCaptureState"));
+        EXPECT_EQ(read("CAM", &state), 0);
+        EXPECT_EQ(read("NO_SUCH_CAMERA", &state), -1);
+        return state;
+    }
+
     int32_t LineEdge(const char* line, bool rising) {
         auto fire = reinterpret_cast<KvxSim_FireLineEdge_t>(sdk.Symbol("KvxSim_FireLineEdge"));
         return fire("CAM", line, rising ? 1 : 0);
@@ -130,6 +138,27 @@ TEST_F(SimCaptureTest, FramesFillOnlyQueuedBuffersWithAPatternOfTheirId) {
 
     ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[0], &OnFrame), KvxErrorSuccess);
     EXPECT_EQ(WaitFor(3).size(), 3u) << "a buffer given back is filled at once";
+}
+
+// The records a host holds are the announced ones not queued: what the random host accounts for.
+TEST_F(SimCaptureTest, CaptureStateTellsAnnouncedQueuedEngineAndAcquisition) {
+    Start(Configuration(""));
+    Prepare(2);
+    KvxSimCaptureState state = CaptureState();
+    EXPECT_EQ(state.announced, 2u);
+    EXPECT_EQ(state.queued, 2u);
+    EXPECT_EQ(state.engineRunning, 1);
+    EXPECT_EQ(state.acquiring, 0);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_EQ(WaitFor(2).size(), 2u);
+    state = CaptureState();
+    EXPECT_EQ(state.queued, 0u) << "both frames are with the host";
+    EXPECT_EQ(state.acquiring, 1);
+    ASSERT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
+    state = CaptureState();
+    EXPECT_EQ(state.announced, 0u);
+    EXPECT_EQ(state.engineRunning, 0);
 }
 
 TEST_F(SimCaptureTest, ALargeFrameCarriesItsPatternToTheEndAndItsCallbackIsTimed) {
