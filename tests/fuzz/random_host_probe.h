@@ -1,0 +1,34 @@
+// random_host_probe.h - what the random host reads of the simulator past the adapter: where a
+// camera's frame records are, its frame counters, and which camera a channel index lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "sim/kvxsim_control.h"
+#include "sim/kvxsim_listing_control.h"
+
+namespace randomhost {
+
+class SimProbe {
+public:
+    explicit SimProbe(const std::string& libraryPath);
+    ~SimProbe();
+    SimProbe(const SimProbe&) = delete;
+    SimProbe& operator=(const SimProbe&) = delete;
+
+    bool Loaded() const { return captureState_ && counters_ && listed_; }
+    bool CaptureState(const std::string& cameraId, KvxSimCaptureState& state) const;
+    bool Counters(const std::string& cameraId, KvxSimFrameCounters& counters) const;
+    // The ID of the camera the SDK lists at `index` now; empty when there is none.
+    std::string ListedCamera(int32_t index) const;
+
+private:
+    platform::ModuleHandle module_ = nullptr;
+    KvxSim_ReadCaptureState_t captureState_ = nullptr;
+    KvxSim_ReadFrameCounters_t counters_ = nullptr;
+    KvxSim_ListedCameraId_t listed_ = nullptr;
+};
+
+}  // namespace randomhost
