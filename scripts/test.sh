@@ -123,6 +123,13 @@ else
   skipped "tsan: frame path tests"
 fi
 
+# The libFuzzer targets, a few seconds each on their seed corpus (scripts/fuzz.sh for long runs).
+if step "fuzz: configure and build" configure_and_build fuzz; then
+  step "fuzz: targets" bash "$repo/scripts/fuzz.sh" --ci
+else
+  skipped "fuzz: targets"
+fi
+
 if step "mingw: configure and build" configure_and_build mingw; then
   step "mingw: tests under wine" run_wine_tests
 else

@@ -161,10 +161,15 @@ Sequence Shrink(Children& children, Sequence sequence, const std::string& kind) 
         const ChildRun run = children.Replay(candidate);
         return run.exitCode != 0 && run.Kind() == kind;
     };
-    Sequence single = sequence;
-    single.threads = 1;
-    for (Step& step : single.steps) step.thread = 0;
-    if (stillFails(single)) sequence = single;
+    // One thread first, so that what remains fails in one order; tried again after each pass.
+    const auto oneThread = [&] {
+        if (sequence.threads == 1) return;
+        Sequence single = sequence;
+        single.threads = 1;
+        for (Step& step : single.steps) step.thread = 0;
+        if (stillFails(single)) sequence = single;
+    };
+    oneThread();
     for (size_t chunk = sequence.steps.size() / 2; chunk >= 1 && inTime(); chunk /= 2) {
         for (size_t at = 1; at < sequence.steps.size() && inTime();) {
             Sequence candidate = sequence;
@@ -176,6 +181,7 @@ Sequence Shrink(Children& children, Sequence sequence, const std::string& kind) 
             else
                 at += chunk;
         }
+        oneThread();
     }
     std::printf("random_host: shrunk in %d runs to %zu steps\n", runs, sequence.steps.size());
     return sequence;

@@ -195,14 +195,14 @@ Step DrawStep(Random& random, const Sequence& sequence, int64_t& cameras) {
         step.op = Op::FeatureAttr;
         step.s1 = DrawName(random);
         step.a = random.Below(5);
-    } else if (pick < 790) {
+    } else if (pick < 750) {
         step.op = Op::Fault;
         step.s1 = random.Pick(kSdkEntryPoints);
         step.s2 = random.Pick(kFaultFeatures);
         step.a = random.Pick(kStatuses);
         step.b = random.Chance(70) ? 1 : -1;
         step.c = random.Chance(70) ? 0 : random.Below(4);
-    } else if (pick < 800) {
+    } else if (pick < 757) {
         step.op = Op::TransformFault;
         step.s1 = random.Pick(kTransformEntryPoints);
         step.a = random.Pick(kStatuses);
@@ -215,7 +215,8 @@ Step DrawStep(Random& random, const Sequence& sequence, int64_t& cameras) {
     } else if (pick < 910) {
         step.op = Op::SdkSize;
         step.s1 = random.Chance(50) ? "Width" : "Height";
-        step.a = step.s1 == "Width" ? 8 * (1 + random.Below(12)) : 2 * (1 + random.Below(24));
+        step.a = step.s1 == "Width" ? (random.Chance(20) ? 1 + random.Below(97) : 8 * (1 + random.Below(12)))
+                                    : 1 + random.Below(48);
     } else if (pick < 950) {
         step.op = Op::LineEdge;
     } else if (pick < 958) {
@@ -229,6 +230,52 @@ Step DrawStep(Random& random, const Sequence& sequence, int64_t& cameras) {
     }
     if (IsExclusive(step.op)) step.thread = 0;
     return step;
+}
+
+// A short run of steps on one channel, on one thread, the way a host goes about an image: the
+// draws above alone seldom line up a preparation, a frame waiting and the next call that matters.
+void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::vector<Step>& steps) {
+    Step base;
+    base.thread = static_cast<int>(random.Below(sequence.threads));
+    base.channel = random.Below(cameras);
+    const auto add = [&](Op op) -> Step& {
+        steps.push_back(base);
+        steps.back().op = op;
+        return steps.back();
+    };
+    const CameraSpec& camera = sequence.cameras[static_cast<size_t>(base.channel) % sequence.cameras.size()];
+    const int64_t fullRoi = DrawRoi(random, camera);
+    Step& setup = add(Op::Setup);
+    setup.a = random.Chance(50) ? 0 : 1;  // manual or free run
+    setup.b = 5000;
+    setup.c = fullRoi;
+    if (random.Chance(30)) add(Op::Execute).s1 = "AcquisitionStart";  // the camera streams before the start
+    add(Op::Start);
+    for (int64_t n = random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
+    switch (random.Below(4)) {
+        case 0: {  // the pixel format changes while a frame waits
+            Step& write = add(Op::Write);
+            write.s1 = "PixelFormat";
+            write.s2 = random.Pick(kPixelFormats);
+            add(Op::Start);
+            break;
+        }
+        case 1: {  // a release while acquiring that cannot close the camera
+            Step& fault = add(Op::Fault);
+            fault.s1 = "KvxCameraClose";
+            fault.a = -13;
+            fault.b = 1;
+            add(Op::Release);
+            add(Op::Setup) = setup;
+            add(Op::Start);
+            break;
+        }
+        default:
+            add(Op::Start);
+            break;
+    }
+    for (int64_t n = 1 + random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
+    if (random.Chance(50)) add(Op::ClearFaults);
 }
 
 // Percent-escapes everything but letters, digits and a few marks, so a step is one line of words.
@@ -291,7 +338,10 @@ Sequence DrawSequence(uint64_t seed, size_t stepCount, int threads) {
     first.op = Op::HandOut;
     sequence.steps.push_back(first);
     for (size_t i = 0; i < stepCount; ++i) {
-        sequence.steps.push_back(DrawStep(random, sequence, listed));
+        if (random.Chance(4))
+            DrawBurst(random, sequence, listed, sequence.steps);
+        else
+            sequence.steps.push_back(DrawStep(random, sequence, listed));
         if (i % 12 == 11) sequence.steps.push_back(Step{});  // a checkpoint
     }
     return sequence;
