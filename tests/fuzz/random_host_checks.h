@@ -18,10 +18,12 @@ namespace randomhost {
 constexpr uint8_t kHostFill = 0xA5;
 constexpr size_t kGuardBytes = 64;
 
-// A host buffer of `size` bytes pre-filled with kHostFill, followed by a guard area.
+// A host buffer of `size` bytes pre-filled with kHostFill, followed by a guard area: kGuardBytes, or
+// more where an overrun may be a multiple of the buffer (an image converted where it was to be
+// copied), so that it lands in the guard and not in the heap beyond.
 class GuardedBuffer {
 public:
-    explicit GuardedBuffer(size_t size) : size_(size), bytes_(size + kGuardBytes, kHostFill) {}
+    explicit GuardedBuffer(size_t size, size_t guard = kGuardBytes) : size_(size), bytes_(size + guard, kHostFill) {}
     uint8_t* get() { return bytes_.data(); }
     size_t size() const { return size_; }
     bool GuardUntouched() const;

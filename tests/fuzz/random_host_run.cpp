@@ -482,7 +482,8 @@ void Runner::Fetch(size_t index, const Step& step) {
     ImageAttributes attributes = {};
     uint32_t status = 0;
     if (!Attributes(index, step, attributes, status)) return;
-    GuardedBuffer image(static_cast<size_t>(HostImageBytes(attributes)));
+    const size_t bytes = static_cast<size_t>(HostImageBytes(attributes));
+    GuardedBuffer image(bytes, 3 * bytes + kGuardBytes);
     harness::HostText text;
     status = kUnwritten;
     const uint32_t result =
