@@ -28,4 +28,87 @@ t0 Write ch=4 a=0 b=0 c=0 'PixelFormat' 'BGR8'
 )");
 }
 
+// Seed 8: a free-running camera the host started itself ("AcquisitionStart" run as a command)
+// fills each record the moment it is queued; the start loses none of them. The frames race the
+// start, so the three steps come twelve times.
+TEST(RandomHostRegression, ACameraStreamingBeforeTheStartLosesNoRecord) {
+    Replay(R"(seed 8 threads 1
+camera 'DEV_RH0000' 48 4 'Mono16' '' 0 6 0 0 1
+camera 'DEV_RH0001' 40 44 'Mono8' '' 0 6 0 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
+t0 Stop ch=1 a=0 b=0 c=0 '' ''
+)");
+}
+
+// Seed 22: a release while acquiring whose camera close is refused: the camera stays open, and
+// must not go on capturing.
+TEST(RandomHostRegression, AReleaseWhileAcquiringLeavesNoCameraCapturing) {
+    Replay(R"(seed 22 threads 1
+camera 'DEV_RH0000' 56 40 'Mono16' '' 0 0 0 0 1
+camera 'DEV_RH0001' 96 20 'Mono16' '' 0 0 0 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Setup ch=0 a=1 b=5000 c=3941027631071232 '' ''
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fault ch=0 a=-13 b=1 c=0 'KvxCameraClose' ''
+t0 Release ch=0 a=0 b=0 c=0 '' ''
+)");
+}
+
+// Seeds 7, 20, 55: a capture start that fails leaves no record announced to the SDK.
+TEST(RandomHostRegression, AFailedCaptureStartLeavesNoRecordAnnounced) {
+    Replay(R"(seed 7 threads 1
+camera 'DEV_RH0000' 8 38 'Mono10p' '' 0 4 8 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Fault ch=0 a=-1 b=1 c=0 'KvxCaptureStart' ''
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+)");
+}
+
 }  // namespace

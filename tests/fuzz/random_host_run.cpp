@@ -113,6 +113,8 @@ private:
     bool RecordsConserved(ChannelModel& model, const std::string& cameraId, std::string& seen);
     std::string NewLog();
     bool LogSince(size_t offset, const char* label, const char* what);
+    // A release's "AcquisitionStop" or capture end that failed, logged since `offset`.
+    bool StopFailureLoggedSince(size_t offset);
     size_t LogSize();
     void ClosingSession(size_t index);
 
@@ -324,8 +326,7 @@ void Runner::Release(size_t index, const Step& step) {
     KvxSimCaptureState state = {};
     // A camera the release could not close is still open; it must not go on capturing for nobody.
     if (model->prepared && !model->lost && !camera.empty() && probe_.CaptureState(camera, state) &&
-        (state.engineRunning || state.acquiring) && !LogSince(offset, "ReleaseVideoChannel", "FAILED") &&
-        !LogSince(offset, "ReleaseVideoChannel", "failed")) {
+        (state.engineRunning || state.acquiring) && !StopFailureLoggedSince(offset)) {
         Fail(index, "after the release of an acquiring channel its camera " + camera +
                         " still captures (engine " + std::to_string(state.engineRunning) + ", acquiring " +
                         std::to_string(state.acquiring) + "), and no failure was logged",
@@ -693,6 +694,19 @@ bool Runner::LogSince(size_t offset, const char* label, const char* what) {
     std::string line;
     while (std::getline(in, line))
         if (Contains(line, label) && Contains(line, what)) return true;
+    return false;
+}
+
+bool Runner::StopFailureLoggedSince(size_t offset) {
+    std::ifstream in(env_.LogPath(), std::ios::binary);
+    if (!in) return false;
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool stopStep = Contains(line, "AcquisitionStop") || Contains(line, "CaptureEnd");
+        const bool failure = Contains(line, "FAIL") || Contains(line, "fail") || Contains(line, "ERROR");
+        if (Contains(line, "ReleaseVideoChannel") && stopStep && failure) return true;
+    }
     return false;
 }
 
