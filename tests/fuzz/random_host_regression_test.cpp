@@ -111,4 +111,80 @@ t0 Start ch=0 a=0 b=0 c=0 '' ''
 )");
 }
 
+// Seeds 24, 25, 34, 62 (an image written past the buffer its attributes sized) and 23 (colour
+// planes left unwritten with status 0): in manual mode the pixel format changes between Mono8
+// and BayerRG8, the same payload, while a frame of the other format waits, and a start follows.
+TEST(RandomHostRegression, TheFormatSwitchBothWaysKeepsEachImageInsideItsAttributes) {
+    Replay(R"(seed 24 threads 1
+camera 'DEV_RH0000' 64 48 'Mono8' 'Software' 0 0 0 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Setup ch=0 a=0 b=5000 c=13511073760018432 '' ''
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+t0 Fetch ch=0 a=56 b=0 c=0 '' ''
+)");
+}
+
+// Seed 5: "PixelFormat" written from Mono12 to Mono10p while the camera runs free, no new start:
+// the frames of the new format are colour images to the host and must come as three planes.
+TEST(RandomHostRegression, AFrameOfAFormatWrittenWhileAcquiringComesAsItsAttributesSay) {
+    Replay(R"(seed 5 threads 1
+camera 'DEV_RH0000' 40 48 'Mono16' 'Software' 0 0 0 0 0
+camera 'DEV_RH0001' 32 10 'BGR8' 'Software' 0 0 24 0 1
+camera 'DEV_RH0002' 48 24 'Mono12' 'Line0' 500 0 0 0 0
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Setup ch=2 a=1 b=5000 c=4503908866719744 '' ''
+t0 Start ch=2 a=0 b=0 c=0 '' ''
+t0 Write ch=2 a=0 b=0 c=0 'PixelFormat' 'Mono10p'
+t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStop' ''
+t0 Fetch ch=2 a=44 b=0 c=0 '' ''
+)");
+}
+
 }  // namespace
