@@ -245,10 +245,12 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
     };
     const CameraSpec& camera = sequence.cameras[static_cast<size_t>(base.channel) % sequence.cameras.size()];
     const int64_t fullRoi = DrawRoi(random, camera);
-    Step& setup = add(Op::Setup);
+    Step setup = base;  // a copy: `steps` grows below
+    setup.op = Op::Setup;
     setup.a = random.Chance(50) ? 0 : 1;  // manual or free run
     setup.b = 5000;
     setup.c = fullRoi;
+    steps.push_back(setup);
     if (random.Chance(30)) add(Op::Execute).s1 = "AcquisitionStart";  // the camera streams before the start
     add(Op::Start);
     for (int64_t n = random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
@@ -266,7 +268,7 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
             fault.a = -13;
             fault.b = 1;
             add(Op::Release);
-            add(Op::Setup) = setup;
+            steps.push_back(setup);
             add(Op::Start);
             break;
         }
