@@ -254,6 +254,7 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
     if (random.Chance(30)) add(Op::Execute).s1 = "AcquisitionStart";  // the camera streams before the start
     add(Op::Start);
     for (int64_t n = random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
+    if (random.Chance(50)) steps.push_back(Step{});  // the records counted while they circulate
     switch (random.Below(4)) {
         case 0: {  // the pixel format changes while a frame waits
             Step& write = add(Op::Write);
