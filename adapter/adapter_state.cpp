@@ -10,6 +10,14 @@ std::unique_ptr<CAdapterData> g_adapterData;
 std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
 std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
 
+std::atomic<bool> g_exitHandlerRunning{false};
+
+std::chrono::milliseconds FrameLockWait() {
+    // Long beyond any frame callback's stay under the mutex, short beside a host's patience.
+    constexpr std::chrono::milliseconds kExitHandlerWait{2000};
+    return g_exitHandlerRunning.load() ? kExitHandlerWait : std::chrono::milliseconds{0};
+}
+
 const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
 
 ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index) {

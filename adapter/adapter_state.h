@@ -5,6 +5,8 @@
 // initialisation to the next adapter shutdown; every user checks them before use.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -22,6 +24,12 @@ extern std::mutex g_apiMutex;
 extern FrameMutex g_frameMutex;
 // Camera handles whose frames are stored: the frame callback drops every other camera's.
 extern std::set<KvxHandle_t> StartedCameras GUARDED_BY(g_frameMutex);
+
+// How long the work shared with the exit handler waits for the frame mutex: as long as it takes,
+// but bounded while the exit handler runs, which may hold the loader's lock at unload.
+std::chrono::milliseconds FrameLockWait();
+// Set by the exit handler for its run.
+extern std::atomic<bool> g_exitHandlerRunning;
 
 // Replaced and destroyed under both mutexes: the frame callback reads it under the frame mutex.
 extern std::unique_ptr<CAdapterData> g_adapterData;

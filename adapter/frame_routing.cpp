@@ -96,9 +96,11 @@ FrameGate& HostFrameGate() {
     return gate;
 }
 
-void WithdrawFrames(ChannelEntry& entry) {
-    FrameLock lock(g_frameMutex, FrameLock::UnlessProcessEnds{});
+bool WithdrawFrames(ChannelEntry& entry) {
+    FrameLock lock(g_frameMutex, FrameLockWait());
     if (entry.cameraHandle) StartedCameras.erase(entry.cameraHandle);
     entry.frameQueue.Clear(lock);
+    const bool started = entry.acquisitionStarted;
     entry.acquisitionStarted = false;
+    return started;
 }

@@ -15,16 +15,16 @@ void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t stream
 FrameGate& HostFrameGate();
 
 // Before a channel's camera is closed: its frames are dropped from now on, the frames waiting
-// for the host are discarded and the channel counts as not started. At process end this goes on
-// without the frame mutex: other threads may have died holding it, and nothing else runs.
-void WithdrawFrames(ChannelEntry& entry);
+// for the host are discarded and the channel counts as not started. True when it was started,
+// so that the close ends its acquisition first.
+bool WithdrawFrames(ChannelEntry& entry);
 
 // Replaces an object the frame callback reads under the frame mutex (the camera table, the SDK
 // binding); the old one is destroyed after the mutex was given back. Safe in the exit handler.
 template <typename T>
 void ReplaceUnderFrameLock(std::unique_ptr<T>& slot, std::unique_ptr<T> next) {
     {
-        FrameLock lock(g_frameMutex, FrameLock::UnlessProcessEnds{});
+        FrameLock lock(g_frameMutex, FrameLockWait());
         std::swap(slot, next);
     }
     next.reset();

@@ -8,6 +8,7 @@
 #include "adapter/host_call_guard.h"
 #include "platform/platform.h"
 #include "adapter/initialization.h"
+#include "adapter/shutdown.h"
 #include "channel/camera_lifecycle.h"
 #include "channel/channel_opening.h"
 #include "diag/adapter_log.h"
@@ -76,7 +77,7 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
     // Closes whatever the failed opening left open (normally nothing, but a channel may have been
     // acquiring) before the channel is handed out as failed.
     const ChannelCall call = TableChannel(kLabel, errorText, k, static_cast<uint32_t>(k));
-    WithdrawFrames(call.entry);
+    if (WithdrawFrames(call.entry)) EndStreaming(call, kReleaseMessages);
     CloseCameraHandle(call);
     ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
                   call.info.cameraId);

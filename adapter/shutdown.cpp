@@ -11,12 +11,17 @@
 #include "diag/adapter_log.h"
 #include "platform/platform.h"
 
+const CloseMessages kReleaseMessages = {"%s: channelID=%lld. KvxCaptureQueueFlush FAILED.\n",
+                                        "%s: channelID=%lld. KvxFrameRevokeAll FAILED.\n",
+                                        "%s: channelID=%lld. AcquisitionStop FAILED. Reason=%s (%d)\n",
+                                        "%s: channelID=%lld. KvxCaptureEnd FAILED. Reason=%s (%d)\n"};
+
 namespace {
 
-constexpr CloseMessages kReleaseMessages = {"%s: channelID=%lld. KvxCaptureQueueFlush FAILED.\n",
-                                            "%s: channelID=%lld. KvxFrameRevokeAll FAILED.\n"};
 constexpr CloseMessages kExitMessages = {"%s: channelID:%lld. KvxCaptureQueueFlush FAILED.\n",
-                                         "%s: channelID:%lld. KvxFrameRevokeAll FAILED.\n"};
+                                         "%s: channelID:%lld. KvxFrameRevokeAll FAILED.\n",
+                                         "%s: channelID:%lld. AcquisitionStop FAILED. Reason=%s (%d)\n",
+                                         "%s: channelID:%lld. KvxCaptureEnd FAILED. Reason=%s (%d)\n"};
 
 const CallbackSpec kReleaseSpec = {
     "ReleaseVideoChannel",
@@ -33,8 +38,8 @@ bool AnyCameraOpen() {
 // A camera's frames are withdrawn before it is closed, so that no frame of a revoked record is
 // stored, handed out or queued again, and a later start prepares afresh on the next handle.
 void CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
-    WithdrawFrames(call.entry);
-    CloseChannelCamera(call, messages);
+    const bool acquiring = WithdrawFrames(call.entry);
+    CloseChannelCamera(call, messages, acquiring);
 }
 
 uint32_t Release(const ChannelCall& call) {
@@ -79,11 +84,23 @@ void ShutdownAdapter() {
 
 void Exit() {
     try {
-        if (platform::ProcessIsTerminating()) LogAtProcessEnd();
+        if (platform::ProcessIsTerminating()) {
+            // Every other thread is gone, perhaps inside one of our locks or the SDK's, and the
+            // SDK, loaded after the adapter, is detached already: nothing is called, freed or
+            // locked; only the log is closed.
+            LogAtProcessEnd();
+            AdapterLog(__LINE__, "%s\n", "Exit");
+            AdapterLog(__LINE__, "%s: INFO: The process ends. No SDK call, nothing freed.\n", "Exit");
+            CloseLog();
+            return;
+        }
+        g_exitHandlerRunning = true;
         AdapterLog(__LINE__, "%s\n", "Exit");
         CloseOpenCameras("Exit", kExitMessages);
         ShutdownAdapter();
+        g_exitHandlerRunning = false;
     } catch (...) {
         // Nothing can be reported while the library is being unloaded.
+        g_exitHandlerRunning = false;
     }
 }

@@ -4,12 +4,12 @@
 // without a FrameLock, the proof that the frame mutex is held; clang checks the lock itself.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
-#include "platform/platform.h"
 #include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
 
@@ -24,23 +24,30 @@ struct FrameContext {
 class CAPABILITY("mutex") FrameMutex {
 public:
     void lock() ACQUIRE() { mutex_.lock(); }
+    bool try_lock_for(std::chrono::milliseconds wait) TRY_ACQUIRE(true) { return mutex_.try_lock_for(wait); }
     void unlock() RELEASE() { mutex_.unlock(); }
 
 private:
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
 };
 
 // Holds the frame mutex for its scope.
 class SCOPED_CAPABILITY FrameLock {
 public:
     explicit FrameLock(FrameMutex& mutex) ACQUIRE(mutex) : mutex_(&mutex) { mutex.lock(); }
-    // For work the exit handler shares: at process end other threads may have died holding the
-    // mutex and no other thread runs any more, so it is left alone instead of waited for.
-    struct UnlessProcessEnds {};
-    FrameLock(FrameMutex& mutex, UnlessProcessEnds) ACQUIRE(mutex) NO_THREAD_SAFETY_ANALYSIS
-        : mutex_(platform::ProcessIsTerminating() ? nullptr : &mutex) {
-        if (mutex_) mutex_->lock();
+    // For work the exit handler shares, which may run under the loader's lock at unload: a
+    // delivery thread that holds the mutex and waits for the loader would hang the unload for
+    // good, so the wait is bounded and the work goes on without the mutex after it. A zero
+    // `wait` (or less) waits as long as it takes.
+    FrameLock(FrameMutex& mutex, std::chrono::milliseconds wait) ACQUIRE(mutex) NO_THREAD_SAFETY_ANALYSIS
+        : mutex_(&mutex) {
+        if (wait.count() <= 0)
+            mutex.lock();
+        else if (!mutex.try_lock_for(wait))
+            mutex_ = nullptr;
     }
+    // False when a bounded wait ran out and the mutex is not held.
+    bool Held() const { return mutex_ != nullptr; }
     ~FrameLock() RELEASE() NO_THREAD_SAFETY_ANALYSIS {
         if (mutex_) mutex_->unlock();
     }

@@ -27,12 +27,14 @@ void CopyMonoFrame(const KvxFrame_t& frame, void* destination) {
     if (bytes > 0) std::memcpy(destination, frame.buffer, static_cast<size_t>(bytes));
 }
 
-// The host's buffer holds 3 x width x height bytes of the conversion target; a frame of another
-// size, or one whose image is larger than its buffer, is not converted.
+// The host sized its buffer from this frame's attributes: 3 x width x height bytes. The
+// conversion target was set up from the camera's format at the last preparation, which the host
+// may have changed since; a frame that does not match it exactly, or whose image is larger than
+// its buffer, is not converted.
 bool FrameFitsConversion(const ChannelCall& call, const KvxFrame_t& frame) {
     const uint64_t pixels = uint64_t{frame.width} * frame.height;
     const ConvertedImage& target = call.entry.convertedImage;
-    if (pixels == target.PixelCount() && ImageBytes(frame) <= frame.bufferSize) return true;
+    if (target.HasBuffer() && pixels == target.PixelCount() && ImageBytes(frame) <= frame.bufferSize) return true;
     AdapterLog(__LINE__,
                "%s: ERROR. A frame of %u x %u pixels in %u bytes does not fit the conversion target of %u x %u "
                "pixels. channelID=%lld.\n",
@@ -120,8 +122,11 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* de
         imageStatus = kImageStatusEmpty;
         return 0;
     }
+    // Copy or conversion is the frame's own format, as its attributes told the host: the
+    // channel's conversion target follows the camera's current format, which may have changed
+    // while the frame waited.
     bool delivered = true;
-    if (!call.entry.convertedImage.HasBuffer())
+    if (IsMonoFormat(frame->pixelFormat))
         CopyMonoFrame(*frame, destination);
     else
         delivered = ConvertToPlanes(call, *frame, destination);
