@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 
 #include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
@@ -24,11 +25,20 @@ struct FrameContext {
 class CAPABILITY("mutex") FrameMutex {
 public:
     void lock() ACQUIRE() { mutex_.lock(); }
-    bool try_lock_for(std::chrono::milliseconds wait) TRY_ACQUIRE(true) { return mutex_.try_lock_for(wait); }
+    // Tries again every millisecond until `wait` has passed. Polled rather than a timed mutex's
+    // wait: the exit handler is its only user, and the sanitizers know every plain mutex call.
+    bool try_lock_for(std::chrono::milliseconds wait) TRY_ACQUIRE(true) {
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!mutex_.try_lock()) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
     void unlock() RELEASE() { mutex_.unlock(); }
 
 private:
-    std::timed_mutex mutex_;
+    std::mutex mutex_;
 };
 
 // Holds the frame mutex for its scope.
