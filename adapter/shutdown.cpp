@@ -5,7 +5,6 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/callback_prologue.h"
-#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "channel/camera_lifecycle.h"
 #include "diag/adapter_log.h"
@@ -29,56 +28,58 @@ const CallbackSpec kReleaseSpec = {
     "%s: ERROR. Invalid channelID=%lld. Available cameras=%d",
 };
 
-bool AnyCameraOpen() {
-    for (uint32_t i = 0; i < g_adapterData->count; ++i)
-        if (g_adapterData->entries[i].cameraHandle) return true;
+bool AnyCameraOpen(const CAdapterData& table) {
+    for (uint32_t i = 0; i < table.count; ++i)
+        if (table.entries[i].cameraHandle) return true;
     return false;
 }
 
 // A camera's frames are withdrawn before it is closed, so that no frame of a revoked record is
 // stored, handed out or queued again, and a later start prepares afresh on the next handle.
 void CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
-    const bool acquiring = WithdrawFrames(call.entry);
+    const bool acquiring = g_session->Frames().Withdraw(call.entry, FrameLockWait());
     CloseChannelCamera(call, messages, acquiring);
 }
 
-uint32_t Release(const ChannelCall& call) {
-    if (call.entry.cameraHandle) CloseCamera(call, kReleaseMessages);
-    if (!AnyCameraOpen()) ShutdownAdapter();
-    return 0;
-}
-
 void CloseOpenCameras(const char* label, const CloseMessages& messages) {
-    if (!g_adapterData || !g_kvxApi) return;
-    for (uint32_t i = 0; i < g_adapterData->count; ++i)
-        if (g_adapterData->entries[i].cameraHandle) CloseCamera(TableChannel(label, nullptr, i, i), messages);
+    if (!g_session) return;
+    const CAdapterData& table = g_session->Table();
+    for (uint32_t i = 0; i < table.count; ++i)
+        if (table.entries[i].cameraHandle) CloseCamera(TableChannel(label, nullptr, i, i), messages);
 }
 
 }  // namespace
 
 uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kReleaseSpec.label, static_cast<long long>(channelID));
-    return RunChannelCallback(kReleaseSpec, errorText, channelID, {}, Release);
+    // The shutdown comes after the release's steps, so that it never takes the session from
+    // under the ChannelCall that points into it.
+    return RunChannelCallback(
+        kReleaseSpec, errorText, channelID, {},
+        [](const ChannelCall& call) {
+            if (call.entry.cameraHandle) CloseCamera(call, kReleaseMessages);
+            return uint32_t{0};
+        },
+        prologue_detail::RefusedWithFailure,
+        [] {
+            if (!AnyCameraOpen(g_session->Table())) ShutdownAdapter();
+        });
 }
 
 void EndPreviousStart(const char* label) {
     CloseOpenCameras(label, kReleaseMessages);
     // The previous start is ended before its table goes, so that no buffer the SDK may still hold
     // is freed under it.
-    if (g_kvxApi && g_kvxApi->IsLoaded()) g_kvxApi->KvxShutdown();
+    if (g_session && g_session->Sdk().IsLoaded()) g_session->Sdk().KvxShutdown();
 }
 
 void ShutdownAdapter() {
     AdapterLog(__LINE__, "%s\n", "ShutdownAdapter");
-    if (g_kvxApi) {
-        // A binding that is not loaded has no entry points to call.
-        if (g_kvxApi->IsLoaded()) g_kvxApi->KvxShutdown();
-        ReplaceUnderFrameLock(g_kvxApi, {});
-    }
+    // A binding that is not loaded has no entry points to call.
+    if (g_session && g_session->Sdk().IsLoaded()) g_session->Sdk().KvxShutdown();
     // After the SDK stopped, so that no frame buffer is freed while the SDK may still fill it;
     // under the frame mutex, so that a late frame callback never reads a freed table.
-    ReplaceUnderFrameLock(g_adapterData, {});
-    g_transformApi.reset();
+    ReplaceSession(nullptr);
     CloseLog();
 }
 

@@ -115,7 +115,7 @@ void UndoCaptureStart(const ChannelCall& call) {
     RevokeAfterFailure(call);
 }
 
-bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
+bool QueueFrames(const ChannelCall& call, FramePath& frames) {
     ChannelEntry& entry = call.entry;
     for (size_t i = 0; i < entry.frames.size(); ++i) {
         const KvxError_t status =
@@ -133,7 +133,7 @@ bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
 // streams already (the host ran "AcquisitionStart" itself, or an earlier host left it running)
 // fills each record the moment it is queued, and a frame dropped for want of admission never
 // comes back. `admitted` tells whether this call admitted it.
-bool PrepareCapture(const ChannelCall& call, FrameGate& frames, bool& admitted) {
+bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     if (!AnnounceFrames(call)) return false;
     const KvxError_t status = call.sdk.KvxCaptureStart(handle);
@@ -160,7 +160,7 @@ bool PrepareCapture(const ChannelCall& call, FrameGate& frames, bool& admitted) 
 // The camera's frames are admitted before the command runs, so that none that arrives between
 // the command and the admission is lost; a failed command takes back the admission only when
 // this call made it (here or in the preparation before it).
-bool RunAcquisitionStart(const ChannelCall& call, FrameGate& frames, bool admittedByThisCall) {
+bool RunAcquisitionStart(const ChannelCall& call, FramePath& frames, bool admittedByThisCall) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     AdapterLog(__LINE__, "%s: KvxCaptureFrameQueue success.\n", call.label);
     const bool admittedNow = frames.Admit(handle) || admittedByThisCall;
@@ -245,7 +245,7 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     return PrepareConversion(call);
 }
 
-uint32_t StartChannelAcquisition(const ChannelCall& call, FrameGate& frames, uint32_t cameraCount) {
+uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uint32_t cameraCount) {
     ChannelEntry& entry = call.entry;
     if (!AllocateVideoBuffers(call, cameraCount)) {
         ReportFailure(call.errorText, "%s: ERROR. AllocVideoBuffers failed.", call.label);
@@ -269,7 +269,7 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, FrameGate& frames, uin
     return result;
 }
 
-uint32_t StopChannelAcquisition(const ChannelCall& call, FrameGate& frames) {
+uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames) {
     ChannelEntry& entry = call.entry;
     const KvxHandle_t handle = entry.cameraHandle;
     if (!StopStep(call, __LINE__, call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop"),
@@ -288,9 +288,8 @@ uint32_t StopChannelAcquisition(const ChannelCall& call, FrameGate& frames) {
     frames.Discard(entry);
     entry.acquisitionStarted = false;
     // No frame of this camera reaches the counters since it was refused.
+    const FrameCounts counts = frames.TakeCounts(entry);
     AdapterLog(__LINE__, "%s. channelID=%d FramesReceived=%u (Complete=%u, Incomplete=%u)\n", call.label, call.index,
-               entry.framesComplete + entry.framesIncomplete, entry.framesComplete, entry.framesIncomplete);
-    entry.framesComplete = 0;
-    entry.framesIncomplete = 0;
+               counts.complete + counts.incomplete, counts.complete, counts.incomplete);
     return 0;
 }

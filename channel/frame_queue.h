@@ -14,7 +14,8 @@
 #include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
 
-// The block a frame record's first context slot points to.
+// The block a frame record's first context slot points to: its channel and its place among the
+// channel's records.
 struct FrameContext {
     int64_t channelID;
     uint32_t bufferID;
@@ -66,6 +67,29 @@ public:
 
 private:
     FrameMutex* mutex_;
+};
+
+// What a channel's counters held when they were taken.
+struct FrameCounts {
+    uint32_t complete = 0;
+    uint32_t incomplete = 0;
+};
+
+// A channel's frame counters: counted by the delivery thread, read and reset by a stop, each
+// only with the frame mutex held.
+class FrameCounters {
+public:
+    void CountComplete(const FrameLock&) { ++counts_.complete; }
+    void CountIncomplete(const FrameLock&) { ++counts_.incomplete; }
+    // The counts so far, set back to 0.
+    FrameCounts Take(const FrameLock&) {
+        const FrameCounts taken = counts_;
+        counts_ = FrameCounts{};
+        return taken;
+    }
+
+private:
+    FrameCounts counts_;
 };
 
 // A channel's received frames, oldest first. The records belong to the channel's frame list;

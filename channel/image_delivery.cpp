@@ -69,7 +69,7 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
 
 // The frame goes back to the SDK for the next image; if it cannot, it is out of circulation until
 // the next preparation.
-void GiveFrameBack(const ChannelCall& call, FrameGate& frames, KvxFrame_t* frame) {
+void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame) {
     const KvxError_t status = call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, frames.FrameCallback());
     if (status == KvxErrorSuccess) return;
     char text[kErrorTextSize];
@@ -81,11 +81,11 @@ void GiveFrameBack(const ChannelCall& call, FrameGate& frames, KvxFrame_t* frame
 
 }  // namespace
 
-uint32_t QueueStatus(FrameGate& frames, const ChannelEntry& entry) {
+uint32_t QueueStatus(FramePath& frames, const ChannelEntry& entry) {
     return frames.Waiting(entry) == 0 ? kImageStatusEmpty : kImageStatusReady;
 }
 
-uint32_t DescribeOldestFrame(const ChannelCall& call, FrameGate& frames, ImageAttributes& attributes,
+uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAttributes& attributes,
                              uint32_t& imageStatus) {
     const KvxFrame_t* frame = frames.Oldest(call.entry);
     if (!frame) {
@@ -109,7 +109,7 @@ uint32_t DescribeOldestFrame(const ChannelCall& call, FrameGate& frames, ImageAt
     return 0;
 }
 
-uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* destination, uint32_t& imageStatus) {
+uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* destination, uint32_t& imageStatus) {
     if (!destination) {
         ReportFailure(call.errorText, "%s: ERROR. Invalid destination pointer. channelID=%lld.", call.label,
                       call.PrintedChannel());
