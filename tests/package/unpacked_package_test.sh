@@ -104,8 +104,15 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/made" >"$work/cpack.log" 2>&
   fail "cpack"
 }
 shopt -s nullglob
-products=("$work"/made/*[0-9]-*[^g]."$archive")
-debug_archives=("$work"/made/*-debug."$archive")
+products=()
+debug_archives=()
+for made in "$work"/made/*."$archive"; do
+  if [[ "$made" == *-debug."$archive" ]]; then
+    debug_archives+=("$made")
+  else
+    products+=("$made")
+  fi
+done
 ((${#products[@]} == 1)) || fail "expected one package in $work/made, found: $(ls "$work/made")"
 [[ "$(basename "${products[0]}")" == "VelmiraAdapterKorvex-$version-"* ]] ||
   fail "the package's name does not carry the version $version: ${products[0]}"
