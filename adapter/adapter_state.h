@@ -48,8 +48,9 @@ std::chrono::milliseconds FrameLockWait();
 // Set by the exit handler for its run.
 extern std::atomic<bool> g_exitHandlerRunning;
 
-// The adapter's version and build tag, shown in the start-up banner.
-constexpr int kAdapterVersionMajor = 2;
-constexpr int kAdapterVersionMinor = 0;
-constexpr int kAdapterVersionPatch = 1;
+// The adapter's version and build tag, shown in the start-up banner. Both come from the build
+// (the project's version in CMakeLists.txt), which writes the same into the version resource.
+constexpr int kAdapterVersionMajor = VELMIRA_VERSION_MAJOR;
+constexpr int kAdapterVersionMinor = VELMIRA_VERSION_MINOR;
+constexpr int kAdapterVersionPatch = VELMIRA_VERSION_PATCH;
 extern const char* const kAdapterBuildTag;
