@@ -188,6 +188,10 @@ TEST_F(ZikhostGrabTest, SettingsGoToTheCameraAfterTheSetupAndBeforeTheStart) {
                                                     "KvxFeatureFloatSet(camera:DEV_QG0001, \"AcquisitionFrameRate\", 100) -> 0",
                                                     "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetX\", 8) -> 0",
                                                     "\"AcquisitionStart\") -> 0"});
+    // The setup opened the camera, as a host's does, with the packet size negotiation: no check
+    // of a setting opened it before by a plain read.
+    EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"GVSPAdjustPacketSize\") -> 0"), 2u)
+        << "one at the hand-out, one at the setup";
 
     // One setting that does not fit, and none is written: the camera is not started either.
     const zikhost_test::Run wrong = RunZikhost(env, "grab 0 --set OffsetX=4 --set PixelFormat=Bayer --out " + out);

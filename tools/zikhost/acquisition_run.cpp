@@ -104,7 +104,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     const HostChannel& channel = session.Use(options.channel);
     const VideoChannelDescriptor& d = channel.descriptor;
     const ChannelFeatures features(channel);
-    RequireTriggerSupport(features, options.mode);
+    RequireTriggerFeatures(features, options.mode);
     const std::vector<PreparedWrite> settings = PrepareSettings(features, options.settings);
 
     const TriggerLine line(session.Home().path);
@@ -112,8 +112,12 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         std::fprintf(stderr, "zikhost: waiting for %s edges on the camera's trigger line (at most %s s each)\n",
                      options.risingEdge ? "rising" : "falling", Seconds(options.timeout).c_str());
 
+    // The setup opens the camera as a host's does (with the packet size negotiation); the checks
+    // that need it open come after it, and every setting is checked before the first is written.
     Acquisition acquisition(d);
     acquisition.Setup(SetupFor(options, d));
+    RequireTriggerEntries(features, options.mode);
+    for (const PreparedWrite& setting : settings) CheckEntry(features, setting);
     for (const PreparedWrite& setting : settings) ApplyWrite(features, setting);
     EdgeSource edges(line, options.channel, IsHardware(options.mode) ? TriggerSource(features) : std::string(),
                      options.risingEdge);

@@ -64,7 +64,9 @@ int GetFeature(HostSession& session, int32_t channelId, const std::string& name)
 
 int SetFeature(HostSession& session, int32_t channelId, const std::string& name, const std::string& value) {
     const ChannelFeatures features(session.Use(channelId));
-    const WriteResult result = ApplyWrite(features, PrepareWrite(features, name, value));
+    const PreparedWrite write = PrepareWrite(features, name, value);
+    CheckEntry(features, write);
+    const WriteResult result = ApplyWrite(features, write);
     if (result.readable)
         std::printf("%s = %s\n", name.c_str(), result.took.c_str());
     else

@@ -79,8 +79,7 @@ std::string Joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::string ValueForWrite(const std::string& name, uint32_t type, const std::string& value,
-                          const std::vector<std::string>& entries) {
+std::string ValueForWrite(const std::string& name, uint32_t type, const std::string& value) {
     switch (type) {
         case kHostFeatureInt: {
             int64_t number = 0;
@@ -100,9 +99,6 @@ std::string ValueForWrite(const std::string& name, uint32_t type, const std::str
             return flag ? "True" : "False";
         }
         case kHostFeatureEnum:
-            if (std::find(entries.begin(), entries.end(), value) == entries.end())
-                Malformed(name, value, entries.empty() ? "no entry now" : "one of its entries " + Joined(entries));
-            return value;
         case kHostFeatureString: return value;
         case kHostFeatureCommand:
             throw UsageError(name + " is a command and takes no value: run it with \"zikhost exec\"");
@@ -134,15 +130,17 @@ PreparedWrite PrepareWrite(const ChannelFeatures& features, const std::string& n
     write.name = name;
     write.asked = value;
     write.type = features.Type(name);
-    std::vector<std::string> entries;
-    if (write.type == kHostFeatureEnum) {
-        // The read opens the camera: a closed one has no available entries.
-        std::string current;
-        features.Read(name, current);
-        entries = features.Entries(name);
-    }
-    write.text = ValueForWrite(name, write.type, value, entries);
+    write.text = ValueForWrite(name, write.type, value);
     return write;
+}
+
+void CheckEntry(const ChannelFeatures& features, const PreparedWrite& write) {
+    if (write.type != kHostFeatureEnum) return;
+    std::string current;
+    features.Read(write.name, current);
+    const std::vector<std::string> entries = features.Entries(write.name);
+    if (std::find(entries.begin(), entries.end(), write.asked) == entries.end())
+        Malformed(write.name, write.asked, entries.empty() ? "no entry now" : "one of its entries " + Joined(entries));
 }
 
 WriteResult ApplyWrite(const ChannelFeatures& features, const PreparedWrite& write) {

@@ -14,10 +14,9 @@
 
 namespace zikhost {
 
-// The text WriteValue is given for `value`, typed as a feature of host type `type`
-// (`entries`: the available entries of an enumeration); UsageError when the value is not one.
-std::string ValueForWrite(const std::string& name, uint32_t type, const std::string& value,
-                          const std::vector<std::string>& entries);
+// The text WriteValue is given for `value`, typed as a feature of host type `type`; UsageError
+// when the value is not one. An enumeration's entry passes as it is: see CheckEntry.
+std::string ValueForWrite(const std::string& name, uint32_t type, const std::string& value);
 
 // True when `readBack` (ReadValue's text) is the value `written` (ValueForWrite's text).
 bool TookAsAsked(uint32_t type, const std::string& written, const std::string& readBack);
@@ -30,9 +29,14 @@ struct PreparedWrite {
     uint32_t type = 0;
 };
 
-// The feature's type (and, for an enumeration, its entries) from the adapter, then the check:
-// UsageError for a command, a type the adapter cannot write, or a value of the wrong kind.
+// The feature's type from the adapter, then the check: UsageError for a command, a type the
+// adapter cannot write, or a value of the wrong kind. Needs no open camera.
 PreparedWrite PrepareWrite(const ChannelFeatures& features, const std::string& name, const std::string& value);
+
+// For an enumeration, UsageError unless the value is one of its available entries now. The
+// entries need the camera open: a closed one is opened by a read (without the packet size
+// negotiation of a setup, so an acquisition checks its entries after its setup).
+void CheckEntry(const ChannelFeatures& features, const PreparedWrite& write);
 
 // What a checked write left on the camera.
 struct WriteResult {

@@ -21,28 +21,30 @@ bool HasEntry(const ChannelFeatures& features, const std::string& name, const st
     return std::find(entries.begin(), entries.end(), entry) != entries.end();
 }
 
+std::string Cannot(const ChannelFeatures& features, GrabMode mode) {
+    return "the camera of channel " + std::to_string(features.Channel()) + " cannot do " + ModeName(mode) + ": ";
+}
+
 }  // namespace
 
-void RequireTriggerSupport(const ChannelFeatures& features, GrabMode mode) {
+void RequireTriggerFeatures(const ChannelFeatures& features, GrabMode mode) {
     if (!IsHardware(mode)) return;
-    const std::string cannot = "the camera of channel " + std::to_string(features.Channel()) + " cannot do " +
-                               ModeName(mode) + ": ";
-    if (!features.Has("TriggerMode")) throw UsageError(cannot + "it has no TriggerMode feature, so no trigger at all");
-    // The read opens the camera: a closed one has no available entries.
-    std::string unused;
-    features.Read("TriggerMode", unused);
-    if (!HasEntry(features, "TriggerMode", "On")) throw UsageError(cannot + "its TriggerMode has no entry On");
-    const bool selector = features.Has("TriggerSelector");
-    if (mode == GrabMode::kHardwareAuto) {
-        if (selector && !HasEntry(features, "TriggerSelector", "FrameStart"))
-            throw UsageError(cannot + "its TriggerSelector has no FrameStart trigger (one frame per edge)");
-        return;
-    }
-    if (!selector || !features.Has("TriggerSource"))
-        throw UsageError(cannot + "it has no " + (selector ? "TriggerSource" : "TriggerSelector") +
+    if (!features.Has("TriggerMode")) throw UsageError(Cannot(features, mode) + "it has no TriggerMode feature, so no trigger at all");
+    if (mode == GrabMode::kHardwareSemiAuto && (!features.Has("TriggerSelector") || !features.Has("TriggerSource")))
+        throw UsageError(Cannot(features, mode) + "it has no " +
+                         (features.Has("TriggerSelector") ? "TriggerSource" : "TriggerSelector") +
                          ", so no AcquisitionStart trigger (one edge that starts the acquisition)");
-    if (!HasEntry(features, "TriggerSelector", "AcquisitionStart"))
-        throw UsageError(cannot + "its TriggerSelector has no AcquisitionStart trigger (one edge that starts the acquisition)");
+}
+
+void RequireTriggerEntries(const ChannelFeatures& features, GrabMode mode) {
+    if (!IsHardware(mode)) return;
+    if (!HasEntry(features, "TriggerMode", "On")) throw UsageError(Cannot(features, mode) + "its TriggerMode has no entry On");
+    const bool selector = features.Has("TriggerSelector");
+    if (mode == GrabMode::kHardwareAuto && selector && !HasEntry(features, "TriggerSelector", "FrameStart"))
+        throw UsageError(Cannot(features, mode) + "its TriggerSelector has no FrameStart trigger (one frame per edge)");
+    if (mode == GrabMode::kHardwareSemiAuto && !HasEntry(features, "TriggerSelector", "AcquisitionStart"))
+        throw UsageError(Cannot(features, mode) +
+                         "its TriggerSelector has no AcquisitionStart trigger (one edge that starts the acquisition)");
 }
 
 }  // namespace zikhost

@@ -7,7 +7,10 @@
 
 namespace zikhost {
 
-// UsageError naming what the camera lacks for `mode`; nothing for the other modes.
-void RequireTriggerSupport(const ChannelFeatures& features, GrabMode mode);
+// UsageError naming the feature the camera lacks for `mode`; nothing for the other modes. Needs
+// no open camera.
+void RequireTriggerFeatures(const ChannelFeatures& features, GrabMode mode);
+// The same for the entries of those features, which need the camera open: after the setup.
+void RequireTriggerEntries(const ChannelFeatures& features, GrabMode mode);
 
 }  // namespace zikhost
