@@ -66,6 +66,9 @@ std::string LastLoadFailure() {
         reinterpret_cast<char*>(&text), 0, nullptr);
     std::string reason = length > 0 && text ? std::string(text, length) : std::string();
     if (text) LocalFree(text);
+    // The texts leave the file to an insert ("%1 is not a valid Win32 application").
+    for (size_t insert = reason.find("%1"); insert != std::string::npos; insert = reason.find("%1"))
+        reason.replace(insert, 2, "the library");
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
                                reason.back() == '.'))
         reason.pop_back();
