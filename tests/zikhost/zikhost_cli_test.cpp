@@ -67,11 +67,13 @@ TEST_F(ZikhostTest, NoCameraIsAnEmptyListWithWhatToCheckNext) {
     const zikhost_test::Run run = RunZikhost(env, "list");
     EXPECT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
     EXPECT_EQ(run.output, "0 channel(s)\n");
-    ASSERT_EQ(run.ErrorLines().size(), 1u) << run.errors;
+    // zikhost's one line (the simulator may add a note of its own on a loaded machine).
+    const int advice = harness::FindLine(run.ErrorLines(), "zikhost: ");
+    ASSERT_GE(advice, 0) << run.errors;
+    EXPECT_EQ(CountContaining(run.ErrorLines(), "zikhost: "), 1u) << run.errors;
     for (const std::string& needle : {std::string("found no camera"), std::string("KORVEX_HOME"),
-                                      fs::path(env.LogPath()).make_preferred().string(), std::string("GigE Vision"),
-                                      std::string("network interface")})
-        EXPECT_NE(run.errors.find(needle), std::string::npos) << needle;
+                                      Printed(env.LogPath()), std::string("GigE Vision"), std::string("network interface")})
+        EXPECT_NE(run.ErrorLines()[advice].find(needle), std::string::npos) << needle;
 }
 
 TEST_F(ZikhostTest, HelpGoesToTheOutputWithExitCodeZero) {
