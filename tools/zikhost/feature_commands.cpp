@@ -14,12 +14,6 @@ namespace zikhost {
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
-    return joined;
-}
-
 std::string Access(bool readable, bool writable) {
     return std::string(readable ? "R" : "-") + (writable ? "W" : "-");
 }

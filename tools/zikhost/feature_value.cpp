@@ -11,6 +11,7 @@
 
 #include "adapter/host/feature_types.h"
 #include "tools/zikhost/run_failure.h"
+#include "tools/zikhost/text_table.h"
 
 namespace zikhost {
 
@@ -64,12 +65,6 @@ bool ParseBoolean(const std::string& text, bool& value) {
     else if (lower == "0" || lower == "false") value = false;
     else return false;
     return true;
-}
-
-std::string Joined(const std::vector<std::string>& texts) {
-    std::string joined;
-    for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
-    return joined;
 }
 
 [[noreturn]] void Malformed(const std::string& name, const std::string& value, const std::string& expected) {
