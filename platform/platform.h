@@ -23,6 +23,9 @@ ModuleHandle LoadLibraryFromOwnDir(const char* path);
 ModuleHandle LoadLibraryPlain(const char* path);
 void* FindSymbol(ModuleHandle module, const char* name);
 void FreeLibraryModule(ModuleHandle module);
+// The system loader's own words for why the last load on this thread failed (dlerror, or
+// FormatMessage of GetLastError with its number); empty when it has none.
+std::string LastLoadFailure();
 
 // --- Registry, HKEY_LOCAL_MACHINE only, read access ----------------------------------------------
 // On POSIX the values come from a file in the .reg export format named by VELMIRA_REGISTRY_FILE.
@@ -82,16 +85,15 @@ enum class Elevation { kElevated, kNotElevated, kTokenNotOpened, kElevationNotRe
 Elevation QueryProcessElevation();
 
 // --- Threads that keep their library loaded ------------------------------------------------------
-// A worker started from a dynamic library keeps that library mapped until its function returned,
-// so that stopping it never needs a join that could wait on the loader.
+// A worker started from a dynamic library keeps that library mapped until its function returned.
 class ModuleThread {
 public:
     static ModuleThread* Start(void (*function)(void*), void* argument);
-    // Gives the thread up after its function has returned or is about to; may run under the
-    // loader lock. POSIX waits (at most 30 s) for the function to return, then joins the thread,
-    // which ends without the loader, and drops its library references itself; a thread that
-    // does not return in time drops them on its own as it ends. Win32 does not wait: the thread
-    // releases its reference on its own as it ends.
+    // Waits (at most 30 s) for the function to return and ends the thread: once Finish returned
+    // nothing of the thread runs any more, and its library references are dropped. May run under
+    // the loader lock, which a thread's end needs on Windows: there the thread, parked after its
+    // function and holding nothing, is terminated; POSIX joins it, as it ends without the loader.
+    // A thread that does not return in time is let go and drops its references as it ends.
     void Finish();
     // Gives the thread up at once, for a function that may never return; the thread drops its
     // library references on its own as it ends.
@@ -123,5 +125,25 @@ int RunProcessWithOutput(const std::string& program, const std::string& argument
 int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
 // True when the stream writes to a terminal (a console on Windows), not to a file or a pipe.
 bool IsTerminal(FILE* stream);
+
+// Calls `handler` when the user interrupts the program at its terminal: SIGINT on POSIX, Ctrl-C
+// and Ctrl-Break at the console on Windows. It runs in a signal handler (POSIX) or on a thread of
+// the system's (Windows), so it may do no more than set a lock-free atomic flag or end the
+// process with std::_Exit.
+void CatchInterrupt(void (*handler)());
+
+// A program started without waiting for it, so that its starter can interrupt it as a user at
+// its terminal would.
+struct BackgroundProcess;
+// Starts it as RunProcessWithOutput does (on Windows in a process group of its own); null when
+// it could not be started.
+BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
+                                const ProcessOutputFiles& files);
+// SIGINT on POSIX, Ctrl-Break to its process group on Windows; false when the system did not
+// deliver it (Wine has no console to deliver it through).
+bool InterruptProcess(BackgroundProcess* process);
+// Waits at most timeoutMs as RunProcess does (its exit code, -2 when it was stopped at the
+// time-out) and gives the process up.
+int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs);
 
 }  // namespace platform
