@@ -123,7 +123,10 @@ std::string LineLedger::Scan(const std::string& logText) {
         const std::string shape = TextShape(text);
         shapes.emplace(shape, std::make_pair(callback, text));
         for (const auto& other : shapes) {
-            if (other.first == shape || other.second.first == callback) continue;
+            // A text cut at the buffer's end keeps only the beginning of its shape.
+            const bool sameShape = other.first.compare(0, shape.size(), shape) == 0 ||
+                                   shape.compare(0, other.first.size(), other.first) == 0;
+            if (sameShape || other.second.first == callback) continue;
             return "the log names one call site, line " + std::to_string(number) + ", for \"" + other.second.second +
                    "\" (" + other.second.first + ") and for \"" + text + "\" (" + callback + ")";
         }

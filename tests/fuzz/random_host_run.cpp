@@ -45,6 +45,7 @@ struct ChannelModel {
     bool prepared = false;  // the adapter holds the channel's records in circulation
     bool tainted = false;   // a fault or a failure since the preparation: not counted
     bool lost = false;      // the configuration changed under the adapter
+    bool heldByFailure = false;  // a release could not revoke: the SDK keeps the records, as logged
     uint64_t deliveredBase = 0;
     uint64_t consumed = 0;
 };
@@ -287,6 +288,7 @@ void Runner::HandOut(size_t index, const Step& step) {
             model.cameraId = probe_.ListedCamera(static_cast<int32_t>(i));
             model.prepared = false;
             model.lost = false;
+            model.heldByFailure = false;
             model.tainted = faultsActive_;
             model.consumed = 0;
         }
@@ -334,6 +336,7 @@ void Runner::Release(size_t index, const Step& step) {
     }
     model->prepared = false;
     model->tainted = faultsActive_;
+    model->heldByFailure = LogSince(offset, "ReleaseVideoChannel", "RevokeAll FAILED");
 }
 
 void Runner::Setup(size_t index, const Step& step) {
@@ -391,7 +394,8 @@ void Runner::Start(size_t index, const Step& step) {
     if (!said.empty()) model->tainted = true;
     // A start that could not prepare leaves no record with the SDK: else they are lost to every later start.
     KvxSimCaptureState state = {};
-    if (!model->prepared && preparationFailed && !model->lost && !camera.empty() && probe_.CaptureState(camera, state) &&
+    if (!model->prepared && preparationFailed && !model->lost && !model->heldByFailure && !camera.empty() &&
+        probe_.CaptureState(camera, state) &&
         state.announced > 0 && !LogSince(offset, "StartAcquisition", "RevokeAll failed") &&
         !LogSince(offset, "StartAcquisition", "QueueFlush failed")) {
         Fail(index, "a start that failed (\"" + said + "\") left " + std::to_string(state.announced) +
@@ -425,6 +429,7 @@ void Runner::Stop(size_t index, const Step& step) {
                         std::to_string(state.acquiring));
     model->prepared = false;
     model->tainted = faultsActive_;
+    model->heldByFailure = false;
 }
 
 void Runner::Status(size_t index, const Step& step) {
