@@ -7,6 +7,13 @@
 
 namespace randomhost {
 
+namespace {
+
+// Distinct texts under one line number that make it one site logging for others.
+constexpr size_t kSitesOnOneLine = 4;
+
+}  // namespace
+
 bool GuardedBuffer::GuardUntouched() const { return Untouched(size_, bytes_.size()); }
 
 bool GuardedBuffer::Untouched(size_t from, size_t to) const {
@@ -92,6 +99,8 @@ std::string TextShape(const std::string& text) {
         if (std::isalpha(c)) shape += static_cast<char>(std::tolower(c));
         else if (c == ' ' && !shape.empty() && shape.back() != ' ') shape += ' ';
     }
+    const size_t reason = shape.find("reason");
+    if (reason != std::string::npos) shape.resize(reason);  // the SDK's status, not the text's words
     for (const char* severity : {"error ", "warning ", "info "}) {
         const std::string word = severity;
         if (shape.compare(0, word.size(), word) == 0) shape = shape.substr(word.size());
@@ -122,14 +131,26 @@ std::string LineLedger::Scan(const std::string& logText) {
         auto& shapes = sites_[number];
         const std::string shape = TextShape(text);
         shapes.emplace(shape, std::make_pair(callback, text));
-        for (const auto& other : shapes) {
-            // A text cut at the buffer's end keeps only the beginning of its shape.
-            const bool sameShape = other.first.compare(0, shape.size(), shape) == 0 ||
-                                   shape.compare(0, other.first.size(), other.first) == 0;
-            if (sameShape || other.second.first == callback) continue;
-            return "the log names one call site, line " + std::to_string(number) + ", for \"" + other.second.second +
-                   "\" (" + other.second.first + ") and for \"" + text + "\" (" + callback + ")";
+        // Shapes that differ (a text cut at the buffer's end keeps only the beginning of its
+        // shape), and the callbacks that reported them.
+        std::vector<const std::pair<const std::string, std::pair<std::string, std::string>>*> distinct;
+        std::set<std::string> callbacks;
+        for (const auto& entry : shapes) {
+            bool seen = false;
+            for (const auto* other : distinct)
+                seen = seen || other->first.compare(0, entry.first.size(), entry.first) == 0 ||
+                       entry.first.compare(0, other->first.size(), other->first) == 0;
+            if (seen) continue;
+            distinct.push_back(&entry);
+            callbacks.insert(entry.second.first);
         }
+        // The prefix has no file name: two sites in two files may share a number. Many texts of
+        // many callbacks under one number is one site logging for all.
+        if (distinct.size() < kSitesOnOneLine || callbacks.size() < kSitesOnOneLine - 1) continue;
+        std::string texts;
+        for (const auto* entry : distinct) texts += "\n    \"" + entry->second.second + "\" (" + entry->second.first + ")";
+        return "the log names " + std::to_string(distinct.size()) + " texts of " + std::to_string(callbacks.size()) +
+               " callbacks under one line number, " + std::to_string(number) + ":" + texts;
     }
     return "";
 }

@@ -49,13 +49,14 @@ std::string AttributesProblem(const ImageAttributes& attributes);
 std::string ImageProblem(const GuardedBuffer& image, const ImageAttributes& attributes);
 
 // Error texts the host was given, matched to the log's entries: the line number in an entry's
-// prefix names its call site, so one number never stands for texts that two different callbacks
-// reported in different words.
+// prefix names its call site. The prefix names no file, so two sites may share a number; four
+// texts of different words from three callbacks or more under one number are one site logging
+// on everyone's behalf.
 class LineLedger {
 public:
     void Reported(const std::string& callback, const std::string& text);
-    // Reads log entries ("[hh:mm:ss:mmm Lnnnnn] text"); an empty string, or the two texts that
-    // share a line number.
+    // Reads log entries ("[hh:mm:ss:mmm Lnnnnn] text"); an empty string, or the texts that share
+    // a line number.
     std::string Scan(const std::string& logText);
     size_t Matched() const { return matched_; }
 

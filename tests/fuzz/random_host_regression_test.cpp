@@ -17,14 +17,18 @@ void Replay(const char* steps) {
 }
 
 // Seed 1: the close at the hand-out fails (a text of GetVideoChannel), then a feature write names
-// a channel that does not exist (a text of the callback prologue): two call sites.
-TEST(RandomHostRegression, TwoCallSitesLogTheirTextsUnderTwoLineNumbers) {
+// a channel that does not exist (the callback prologue); grown by two more texts of two more call
+// sites (a feature not found by a value callback and by an introspection one): four sites.
+TEST(RandomHostRegression, FourCallSitesLogTheirTextsUnderTheirOwnLineNumbers) {
     Replay(R"(seed 1 threads 1
 camera 'DEV_RH0000' 64 14 'Mono8' 'Software' 0 0 0 0 1
 camera 'DEV_RH0001' 80 46 'Mono8' '' 0 0 0 0 1
-camera 'DEV_RH0002' 8 46 'BayerRG8' 'Software' 500 0 0 1 1
 t0 HandOut ch=0 a=0 b=0 c=0 '' ''
 t0 Write ch=4 a=0 b=0 c=0 'PixelFormat' 'BGR8'
+t0 Write ch=0 a=0 b=0 c=0 'NoSuchFeature' '1'
+t0 FeatureType ch=0 a=0 b=0 c=0 'NoSuchFeature' ''
+t0 Start ch=1 a=0 b=0 c=0 '' ''
+t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
 )");
 }
 
