@@ -23,18 +23,19 @@ while (($# > 0)); do
   esac
 done
 
-# run_target NAME SECONDS SEED: libFuzzer on the tree's seed corpus; a crash leaves its input in
-# build/fuzz/crashes/NAME and its seed in the output.
+# run_target NAME SECONDS SEED [WORK]: libFuzzer on the tree's seed corpus, what it learns kept in
+# WORK (build/fuzz/corpus/NAME); a crash leaves its input in build/fuzz/crashes/NAME and its seed
+# in the output.
 run_target() {
   local name="$1" seconds="$2" seed="$3"
-  local work="$repo/build/fuzz/corpus/$name" crashes="$repo/build/fuzz/crashes/$name"
+  local work="${4:-$repo/build/fuzz/corpus/$name}" crashes="$repo/build/fuzz/crashes/$name"
   mkdir -p "$work" "$crashes"
   local log="$repo/build/fuzz/$name.log"
   echo "--- $name: ${seconds}s, libFuzzer seed $seed"
   "$repo/build/fuzz/bin/$name" "$work" "$repo/tests/fuzz/corpus/$name" -max_total_time="$seconds" \
     -seed="$seed" -artifact_prefix="$crashes/" -print_final_stats=1 -timeout=20 >"$log" 2>&1
   local status=$?
-  grep -E "^#[0-9]+ +DONE|stat::number_of_executed_units|stat::new_units_added" "$log" | sed 's/^/    /'
+  grep -E "DONE|stat::new_units_added" "$log" | sed 's/^/    /'
   if ((status != 0)); then
     echo "FAILED  $name (libFuzzer seed $seed): its output is $log; the input:"
     grep -E "ERROR|SUMMARY|Test unit written|runtime error" "$log" | sed 's/^/    /'
@@ -48,10 +49,14 @@ cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j "$jobs" >/dev/n
 }
 
 failed=0
+# The CI's runs start from the tree's corpus alone, so that each run does the same.
 if ((ci)); then
+  scratch="$(mktemp -d)"
   for target in "${targets[@]}"; do
-    run_target "$target" 4 1 || failed=$((failed + 1))
+    mkdir -p "$scratch/$target"
+    run_target "$target" 4 1 "$scratch/$target" || failed=$((failed + 1))
   done
+  rm -rf "$scratch"
   exit $((failed > 0))
 fi
 
