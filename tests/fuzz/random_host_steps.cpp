@@ -255,7 +255,21 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
     add(Op::Start);
     for (int64_t n = random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
     if (random.Chance(50)) steps.push_back(Step{});  // the records counted while they circulate
-    switch (random.Below(4)) {
+    switch (random.Below(5)) {
+        case 4: {  // the next preparation fails at one of its steps
+            static const std::vector<std::string> steps = {"KvxFrameAnnounce", "KvxCaptureStart", "KvxCaptureFrameQueue",
+                                                           "KvxPayloadSizeGet"};
+            add(Op::Stop);
+            Step& fault = add(Op::Fault);
+            fault.s1 = random.Pick(steps);
+            fault.a = random.Pick(kStatuses);
+            fault.b = 1;
+            fault.c = fault.s1 == "KvxCaptureStart" || fault.s1 == "KvxPayloadSizeGet" ? 0 : random.Below(16);
+            add(Op::Start);
+            add(Op::ClearFaults);
+            add(Op::Start);
+            break;
+        }
         case 0: {  // the pixel format changes while a frame waits
             Step& write = add(Op::Write);
             write.s1 = "PixelFormat";
