@@ -327,8 +327,10 @@ void Runner::Release(size_t index, const Step& step) {
     const std::string camera = CameraOf(step.channel);
     KvxSimCaptureState state = {};
     // A camera the release could not close is still open; it must not go on capturing for nobody.
+    // Its capture engine tells: another host thread may run "AcquisitionStart" on it meanwhile,
+    // but only a start, which waits for this channel, starts the engine.
     if (model->prepared && !model->lost && !camera.empty() && probe_.CaptureState(camera, state) &&
-        (state.engineRunning || state.acquiring) && !StopFailureLoggedSince(offset)) {
+        state.engineRunning && !StopFailureLoggedSince(offset)) {
         Fail(index, "after the release of an acquiring channel its camera " + camera +
                         " still captures (engine " + std::to_string(state.engineRunning) + ", acquiring " +
                         std::to_string(state.acquiring) + "), and no failure was logged",
@@ -420,10 +422,11 @@ void Runner::Stop(size_t index, const Step& step) {
         model->tainted = true;
         return;
     }
+    // Not whether it acquires: another host thread may run "AcquisitionStart" as a command.
     const std::string camera = CameraOf(step.channel);
     KvxSimCaptureState state = {};
     if (model->prepared && !model->lost && !camera.empty() && probe_.CaptureState(camera, state) &&
-        (state.announced || state.engineRunning || state.acquiring))
+        (state.announced || state.engineRunning))
         Fail(index, "a successful stop left camera " + camera + " with " + std::to_string(state.announced) +
                         " records announced, engine " + std::to_string(state.engineRunning) + ", acquiring " +
                         std::to_string(state.acquiring));
