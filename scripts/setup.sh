@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ git
-  clang libclang-rt-dev  # the thread sanitizer step: clang and its sanitizer runtimes
+  clang libclang-rt-dev  # the thread sanitizer step and the fuzz targets: clang, its sanitizer runtimes, libFuzzer
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev
