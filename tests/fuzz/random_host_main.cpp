@@ -5,7 +5,8 @@
 //   random_host --seeds A-B [--steps N] [--threads T] [--minutes M]
 //       every seed in a process of its own (a sanitizer's report or a hang ends only that one);
 //       a failing seed is printed with its output and then shrunk to the shortest step list that
-//       still fails the same way. With --minutes the seeds go on from A until the time is up.
+//       still fails the same way (--shrink-minutes, default 5). With --minutes the seeds go on
+//       from A until the time is up.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@ struct Arguments {
     size_t steps = 300;
     int threads = 3;
     double minutes = 0;
+    double shrinkMinutes = 5;
     std::string replay;
 };
 
@@ -55,6 +57,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
         } else if (flag == "--minutes") {
             args.minutes = std::atof(value);
             args.many = true;
+        } else if (flag == "--shrink-minutes") {
+            args.shrinkMinutes = std::atof(value);
         } else if (flag == "--replay") {
             args.replay = value;
         } else {
@@ -152,9 +156,10 @@ private:
 
 // Removes chunks of steps (halves, quarters, ... single steps) as long as the failure stays,
 // first on one thread, so that the list that remains fails in one order.
-Sequence Shrink(Children& children, Sequence sequence, const std::string& kind) {
+Sequence Shrink(Children& children, Sequence sequence, const std::string& kind, double minutes) {
     const auto start = std::chrono::steady_clock::now();
-    const auto inTime = [&] { return std::chrono::steady_clock::now() - start < std::chrono::minutes(5); };
+    const auto budget = std::chrono::milliseconds(static_cast<int64_t>(minutes * 60000));
+    const auto inTime = [&] { return std::chrono::steady_clock::now() - start < budget; };
     int runs = 0;
     auto stillFails = [&](const Sequence& candidate) {
         ++runs;
@@ -225,7 +230,8 @@ int RunMany(const Arguments& args) {
                     static_cast<unsigned long long>(seed), run.exitCode, run.Kind().c_str(), since, run.output.c_str(),
                     run.errors.c_str());
         std::fflush(stdout);
-        const Sequence shrunk = Shrink(children, DrawSequence(seed, args.steps, args.threads), run.Kind());
+        const Sequence shrunk =
+            Shrink(children, DrawSequence(seed, args.steps, args.threads), run.Kind(), args.shrinkMinutes);
         std::printf("random_host: seed %llu, shrunk step list (replay with --replay FILE):\n%s---\n",
                     static_cast<unsigned long long>(seed), FormatSequence(shrunk).c_str());
         std::fflush(stdout);
@@ -241,7 +247,8 @@ int main(int argc, char** argv) {
     Arguments args;
     if (!ParseArguments(argc, argv, args)) {
         std::fprintf(stderr,
-                     "usage: random_host --seed S | --seeds A-B | --replay FILE [--steps N] [--threads T] [--minutes M]\n");
+                     "usage: random_host --seed S | --seeds A-B | --replay FILE [--steps N] [--threads T] [--minutes M]"
+                     " [--shrink-minutes M]\n");
         return 2;
     }
     if (!args.replay.empty()) {
