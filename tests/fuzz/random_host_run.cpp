@@ -104,7 +104,9 @@ private:
     void Fetch(size_t index, const Step& step);
     void FetchNull(size_t index, const Step& step);
     void Features(size_t index, const Step& step);
-    void CheckText(size_t index, const Step& step, const char* callback, harness::HostText& text);
+    // A text the adapter wrote is terminated inside the buffer and nothing lies past it; it goes
+    // to the ledger of line numbers.
+    void CheckText(size_t index, const char* callback, harness::HostText& text);
     void CheckResult(size_t index, const Step& step, uint32_t result);
     void TaintAll();
 
@@ -247,13 +249,12 @@ void Runner::CheckResult(size_t index, const Step& step, uint32_t result) {
     if (result > 1) Fail(index, std::string(OpName(step.op)) + " answered " + std::to_string(result) + ", not 0 or 1");
 }
 
-void Runner::CheckText(size_t index, const Step& step, const char* callback, harness::HostText& text) {
+void Runner::CheckText(size_t index, const char* callback, harness::HostText& text) {
     if (text.Untouched()) return;
     if (!text.TerminatedInside()) {
         Fail(index, std::string(callback) + " left a text not terminated within 256 bytes, or wrote past the buffer");
         return;
     }
-    (void)step;
     ledger_.Reported(callback, text.str());
 }
 
@@ -271,7 +272,7 @@ void Runner::HandOut(size_t index, const Step& step) {
         const int32_t result =
             Timed(step.thread, index, [&] { return host_.GetVideoChannel(text.get(), i, descriptor->get()); });
         CheckResult(index, step, static_cast<uint32_t>(result));
-        CheckText(index, step, "GetVideoChannel", text);
+        CheckText(index, "GetVideoChannel", text);
         if (!descriptor->GuardUntouched()) Fail(index, "GetVideoChannel wrote past the descriptor");
         if (result != 0) break;
         if ((*descriptor)->status != 0 && (*descriptor)->status != 1)
@@ -305,7 +306,7 @@ void Runner::GetChannel(size_t index, const Step& step) {
         return host_.GetVideoChannel(text.get(), static_cast<int32_t>(step.channel), descriptor.get());
     });
     CheckResult(index, step, static_cast<uint32_t>(result));
-    CheckText(index, step, "GetVideoChannel", text);
+    CheckText(index, "GetVideoChannel", text);
     if (!descriptor.GuardUntouched()) Fail(index, "GetVideoChannel wrote past the descriptor");
     // The channel was opened and examined once more, whatever it was doing.
     if (model) model->tainted = true;
@@ -322,7 +323,7 @@ void Runner::Release(size_t index, const Step& step) {
     const uint32_t result =
         Timed(step.thread, index, [&] { return descriptor->ReleaseVideoChannel(text.get(), step.channel); });
     CheckResult(index, step, result);
-    CheckText(index, step, "ReleaseVideoChannel", text);
+    CheckText(index, "ReleaseVideoChannel", text);
     if (!model || result != 0) return;
     const std::string camera = CameraOf(step.channel);
     KvxSimCaptureState state = {};
@@ -362,7 +363,7 @@ void Runner::Setup(size_t index, const Step& step) {
     const uint32_t result =
         Timed(step.thread, index, [&] { return descriptor->SetupCommonParams(text.get(), step.channel, &record.params); });
     CheckResult(index, step, result);
-    CheckText(index, step, "SetupCommonParams", text);
+    CheckText(index, "SetupCommonParams", text);
     if (result == 1 && text.Untouched()) Fail(index, "SetupCommonParams failed without a text");
 }
 
@@ -379,7 +380,7 @@ void Runner::Start(size_t index, const Step& step) {
     harness::HostText text;
     const uint32_t result = Timed(step.thread, index, [&] { return descriptor->StartAcquisition(text.get(), step.channel); });
     CheckResult(index, step, result);
-    CheckText(index, step, "StartAcquisition", text);
+    CheckText(index, "StartAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StartAcquisition failed without a text");
     if (!model) return;
     const std::string said = text.Untouched() ? std::string() : text.str();
@@ -415,7 +416,7 @@ void Runner::Stop(size_t index, const Step& step) {
     harness::HostText text;
     const uint32_t result = Timed(step.thread, index, [&] { return descriptor->StopAcquisition(text.get(), step.channel); });
     CheckResult(index, step, result);
-    CheckText(index, step, "StopAcquisition", text);
+    CheckText(index, "StopAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StopAcquisition failed without a text");
     if (!model) return;
     if (result != 0) {
@@ -460,7 +461,7 @@ bool Runner::Attributes(size_t index, const Step& step, ImageAttributes& attribu
     const uint32_t result =
         Timed(step.thread, index, [&] { return descriptor->GetImageAttributes(text.get(), step.channel, host, &status); });
     CheckResult(index, step, result);
-    CheckText(index, step, "GetImageAttributes", text);
+    CheckText(index, "GetImageAttributes", text);
     std::memcpy(&attributes, host, sizeof attributes);
     if (!record.GuardUntouched()) Fail(index, "GetImageAttributes wrote past the attributes record");
     if (result == 1) {
@@ -498,7 +499,7 @@ void Runner::Fetch(size_t index, const Step& step) {
     const uint32_t result =
         Timed(step.thread, index, [&] { return descriptor->GetImage(text.get(), step.channel, image.get(), &status); });
     CheckResult(index, step, result);
-    CheckText(index, step, "GetImage", text);
+    CheckText(index, "GetImage", text);
     const std::string described = std::to_string(attributes.width) + " x " + std::to_string(attributes.height) +
                                   " type " + std::to_string(attributes.imageType);
     if (!image.GuardUntouched())
@@ -529,7 +530,7 @@ void Runner::FetchNull(size_t index, const Step& step) {
     const uint32_t result =
         Timed(step.thread, index, [&] { return descriptor->GetImage(text.get(), step.channel, nullptr, &status); });
     CheckResult(index, step, result);
-    CheckText(index, step, "GetImage", text);
+    CheckText(index, "GetImage", text);
     if (result != 1 || status != kImageStatusFailed || text.Untouched())
         Fail(index, "GetImage without a destination answered " + std::to_string(result) + ", status " +
                         std::to_string(status));
@@ -595,7 +596,7 @@ void Runner::Features(size_t index, const Step& step) {
             return;
     }
     CheckResult(index, step, result);
-    CheckText(index, step, callback, text);
+    CheckText(index, callback, text);
     if (!answer.Untouched() && !answer.TerminatedInside())
         Fail(index, std::string(callback) + " left its answer unterminated within 256 bytes, or wrote past it");
 }
