@@ -216,6 +216,11 @@ int RunMany(const Arguments& args) {
         const auto began = std::chrono::steady_clock::now();
         const ChildRun run = children.Run("--seed " + std::to_string(seed) + " --steps " + std::to_string(args.steps) +
                                           " --threads " + std::to_string(args.threads));
+        if (run.exitCode == -1) {
+            // Not a failure of the seed: this program cannot start itself (rebuilt or moved meanwhile).
+            std::fprintf(stderr, "random_host: cannot start %s again\n", platform::ProcessImagePath().c_str());
+            return 2;
+        }
         ++runs;
         AddCovered(run.output, covered);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
