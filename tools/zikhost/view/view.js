@@ -27,11 +27,16 @@ async function nextFrame() {
       const number = Number(response.headers.get("X-Frame-Number"));
       const blob = await response.blob();
       const objectUrl = URL.createObjectURL(blob);
-      const image = $("live");
-      await new Promise((resolve) => { image.onload = resolve; image.onerror = resolve; image.src = objectUrl; });
+      // Decoded off screen, then put in place: the image shown is always a whole frame.
+      const image = new Image();
+      image.src = objectUrl;
+      await image.decode();
+      image.id = "live";
+      image.alt = $("live").alt;
+      image.dataset.frame = String(number);
+      $("live").replaceWith(image);
       if (lastObjectUrl) URL.revokeObjectURL(lastObjectUrl);
       lastObjectUrl = objectUrl;
-      image.dataset.frame = String(number);
       if (number !== shownFrame) shownTimes.push(performance.now());
       shownFrame = number;
       $("image-note").textContent = "";
