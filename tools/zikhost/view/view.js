@@ -19,6 +19,7 @@ async function post(path, fields) {
 let shownFrame = 0;
 let shownTimes = [];
 let lastObjectUrl = null;
+const openedAt = performance.now();
 
 async function nextFrame() {
   try {
@@ -85,9 +86,11 @@ async function refreshStatus() {
       const f = status.frame;
       $("image").textContent = `${f.width} × ${f.height} ${f.type}, frame ${f.number}`;
     }
+    // The frames this page showed in the last two seconds (or since it was opened).
     const now = performance.now();
     shownTimes = shownTimes.filter((t) => now - t < 2000);
-    $("shown").textContent = fixed(shownTimes.length / 2, 1) + " frames/s here (" + status.encoder + ")";
+    const span = Math.min(2000, now - openedAt) / 1000;
+    $("shown").textContent = fixed(span > 0 ? shownTimes.length / span : 0, 1) + " frames/s here (" + status.encoder + ")";
     $("run").textContent = status.running ? "Stop" : "Start";
     $("run").dataset.running = String(status.running);
     drawHistogram(status.histogram);
