@@ -272,10 +272,14 @@ class ViewBrowserTest(unittest.TestCase):
         self.assertIn("error", self.feature_row("BlackLevel").find_element(By.CSS_SELECTOR, "td.answer")
                       .get_attribute("class"))
 
-        # Read back through the adapter: the page lists the features anew, and the SDK took 3.5.
+        # Read back through the adapter: the page lists the features anew (rows not marked as the
+        # old ones), and the SDK took 3.5.
+        self.browser.execute_script("document.querySelectorAll('#features tr').forEach((r) => r.dataset.old = '1')")
         self.browser.find_element(By.ID, "reload").click()
-        self.wait_for("Gain not read back as 3.5", lambda: self.feature_row("Gain").find_element(
-            By.TAG_NAME, "input").get_attribute("value") == "3.500000")
+        read_back = lambda: self.browser.execute_script(
+            "const row = document.querySelector('tr[data-feature=Gain]');"
+            "return row && !row.dataset.old ? row.querySelector('input').value : null;")
+        self.assertEqual(self.wait_for("Gain not listed again", read_back), "3.500000")
         journal = self.journal(run)
         self.assertRegex(journal, r'KvxFeatureFloatSet\([^\n]*"Gain", 3\.5\) -> 0')
         self.assertNotRegex(journal, r'KvxFeatureFloatSet\([^\n]*"Gain", 0[,)]')

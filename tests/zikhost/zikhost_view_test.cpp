@@ -127,6 +127,16 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
     EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 64"), 0);
 }
 
+TEST_F(ZikhostViewTest, AfterItsSecondsTheViewStopsReleasesAndSumsUp) {
+    const zikhost_test::Run run = RunZikhost(env, "view 0 --seconds 0.5");
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(harness::FindLine(run.OutputLines(), "live view of channel 0: http://127.0.0.1:"), 0);
+    EXPECT_GE(harness::FindLine(run.OutputLines(), "channel 0: ", 1), 1);  // the summary
+    const std::vector<std::string> journal = env.JournalFileLines();
+    harness::ExpectInOrder(journal, {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0", "KvxCameraClose("});
+}
+
 TEST_F(ZikhostViewTest, ListenValuesThatAreNoAddressAreBadUsage) {
     const char* const listens[] = {"127.0.0.1", "127.0.0.1:99999", "127.0.0.1:http", "localhost:0", "[::1:0"};
     for (const char* listen : listens) {

@@ -6,6 +6,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -21,6 +22,9 @@ namespace {
 
 // A request body larger than this is refused: the page sends feature values, no more.
 constexpr uint64_t kBodyLimit = 64 * 1024;
+// Connections served at once; more are closed as they come, so that no client ties up threads
+// without bound. A page needs two or three.
+constexpr size_t kMaxConnections = 32;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -114,8 +118,13 @@ void HttpServer::State::Accept() {
         acceptor.accept(socket, failed);
         std::lock_guard<std::mutex> lock(mutex);
         if (stopping) return;
-        if (failed) continue;
+        if (failed) {
+            // Out of descriptors, say: not at full speed until they are back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         ForgetFinished();
+        if (connections.size() >= kMaxConnections) continue;  // the socket closes as it goes
         connections.push_back(Connection{std::move(socket), std::thread(), false});
         Connection& connection = connections.back();
         connection.thread = std::thread([this, &connection] { Serve(connection); });
