@@ -85,16 +85,15 @@ enum class Elevation { kElevated, kNotElevated, kTokenNotOpened, kElevationNotRe
 Elevation QueryProcessElevation();
 
 // --- Threads that keep their library loaded ------------------------------------------------------
-// A worker started from a dynamic library keeps that library mapped until its function returned,
-// so that stopping it never needs a join that could wait on the loader.
+// A worker started from a dynamic library keeps that library mapped until its function returned.
 class ModuleThread {
 public:
     static ModuleThread* Start(void (*function)(void*), void* argument);
-    // Gives the thread up after its function has returned or is about to; may run under the
-    // loader lock. POSIX waits (at most 30 s) for the function to return, then joins the thread,
-    // which ends without the loader, and drops its library references itself; a thread that
-    // does not return in time drops them on its own as it ends. Win32 does not wait: the thread
-    // releases its reference on its own as it ends.
+    // Waits (at most 30 s) for the function to return and ends the thread: once Finish returned
+    // nothing of the thread runs any more, and its library references are dropped. May run under
+    // the loader lock, which a thread's end needs on Windows: there the thread, parked after its
+    // function and holding nothing, is terminated; POSIX joins it, as it ends without the loader.
+    // A thread that does not return in time is let go and drops its references as it ends.
     void Finish();
     // Gives the thread up at once, for a function that may never return; the thread drops its
     // library references on its own as it ends.

@@ -7,6 +7,7 @@
 #endif
 #include <windows.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <io.h>
 #include <share.h>
@@ -151,15 +152,47 @@ LocalTime GetLocalTimeOfDay() {
 
 void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
-bool ProcessIsTerminating() {
-    // Looked up at every call: this runs from DllMain at process exit, where a function-local
-    // static's guard is best not touched.
-    using ShutdownInProgress = BOOLEAN(WINAPI*)();
+namespace {
+
+using ShutdownInProgress = BOOLEAN(WINAPI*)();
+using QueryProcess = NTSTATUS(NTAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+
+// The loader lock is the critical section the process environment block names, at an offset
+// that every Windows of the architecture (and Wine) keeps; it never changes.
+#ifdef _WIN64
+constexpr size_t kLoaderLockOffset = 0x110;
+#else
+constexpr size_t kLoaderLockOffset = 0xA0;
+#endif
+
+// What this layer needs of the loader, looked up once when the library is loaded: a thread that
+// asked the loader on every call (the simulator does at every lock) could wait for the loader
+// lock that a FreeLibrary holds while it waits for that thread.
+struct LoaderFacts {
+    ShutdownInProgress shutdownInProgress = nullptr;
+    const RTL_CRITICAL_SECTION* loaderLock = nullptr;
+};
+
+LoaderFacts ResolveLoaderFacts() {
+    LoaderFacts facts;
     const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!ntdll) return false;
-    const auto inProgress = ProcAs<ShutdownInProgress>(GetProcAddress(ntdll, "RtlDllShutdownInProgress"));
-    return inProgress && inProgress() != 0;
+    if (!ntdll) return facts;
+    facts.shutdownInProgress = ProcAs<ShutdownInProgress>(GetProcAddress(ntdll, "RtlDllShutdownInProgress"));
+    const auto query = ProcAs<QueryProcess>(GetProcAddress(ntdll, "NtQueryInformationProcess"));
+    PROCESS_BASIC_INFORMATION info = {};
+    if (query && query(GetCurrentProcess(), ProcessBasicInformation, &info, sizeof info, nullptr) == 0 &&
+        info.PebBaseAddress) {
+        std::memcpy(&facts.loaderLock, reinterpret_cast<const char*>(info.PebBaseAddress) + kLoaderLockOffset,
+                    sizeof facts.loaderLock);
+    }
+    return facts;
 }
+
+const LoaderFacts g_loader = ResolveLoaderFacts();
+
+}  // namespace
+
+bool ProcessIsTerminating() { return g_loader.shutdownInProgress && g_loader.shutdownInProgress() != 0; }
 
 // --- The running process -----------------------------------------------------------------------
 
@@ -206,13 +239,6 @@ Elevation QueryProcessElevation() {
 
 namespace {
 
-struct ThreadStart {
-    void (*function)(void*);
-    void* argument;
-    HMODULE functionModule;  // keeps the worker's code mapped
-    HMODULE ownModule;       // keeps this trampoline mapped until the thread is gone
-};
-
 HMODULE ReferenceModuleAt(const void* address) {
     HMODULE module = nullptr;
     if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<LPCSTR>(address), &module)) {
@@ -221,49 +247,117 @@ HMODULE ReferenceModuleAt(const void* address) {
     return module;
 }
 
+bool LoaderLockHeldHere() {
+    // Only this thread can have made itself the owner, so the unlocked read cannot mislead.
+    return g_loader.loaderLock && HandleToULong(g_loader.loaderLock->OwningThread) == GetCurrentThreadId();
+}
+
+// Shared by the thread and its owner; whichever lets go last frees it.
+struct ThreadState {
+    void (*function)(void*);
+    void* argument;
+    HMODULE functionModule;  // keeps the worker's code mapped
+    HMODULE ownModule;       // keeps this trampoline mapped until the thread is gone
+    HANDLE returned;         // set once the function returned: the thread then holds nothing
+    HANDLE release;          // set by the owner: the thread may end
+    HANDLE thread = nullptr;  // the owner's
+    LONG holders = 2;
+};
+
+void LetGo(ThreadState* state) {
+    if (InterlockedDecrement(&state->holders) != 0) return;
+    if (state->returned) CloseHandle(state->returned);
+    if (state->release) CloseHandle(state->release);
+    if (state->thread) CloseHandle(state->thread);
+    delete state;
+}
+
 DWORD WINAPI ModuleThreadMain(LPVOID parameter) {
-    const ThreadStart start = *static_cast<ThreadStart*>(parameter);
-    delete static_cast<ThreadStart*>(parameter);
-    start.function(start.argument);
+    auto* state = static_cast<ThreadState*>(parameter);
+    const HMODULE functionModule = state->functionModule;
+    const HMODULE ownModule = state->ownModule;
+    state->function(state->argument);
+    SetEvent(state->returned);
+    // Parked until the owner decides how the thread ends: on its own, or terminated while it
+    // waits here holding nothing, by an owner that holds the loader lock its end would need.
+    WaitForSingleObject(state->release, INFINITE);
+    LetGo(state);
     // Usually both are the same library, referenced twice. The last reference is dropped by
     // FreeLibraryAndExitThread, which never returns into the code it may unmap.
-    FreeLibrary(start.functionModule);
-    FreeLibraryAndExitThread(start.ownModule, 0);
+    FreeLibrary(functionModule);
+    FreeLibraryAndExitThread(ownModule, 0);
     return 0;
 }
+
+// How long Finish waits for the function to return and the thread to end.
+constexpr DWORD kFinishWaitMs = 30000;
 
 }  // namespace
 
 ModuleThread* ModuleThread::Start(void (*function)(void*), void* argument) {
     if (!function) return nullptr;
-    const HMODULE functionModule = ReferenceModuleAt(reinterpret_cast<const void*>(function));
-    if (!functionModule) return nullptr;
-    const HMODULE ownModule = ReferenceModuleAt(reinterpret_cast<const void*>(&ModuleThreadMain));
-    if (!ownModule) {
-        FreeLibrary(functionModule);
-        return nullptr;
-    }
-    auto* start = new (std::nothrow) ThreadStart{function, argument, functionModule, ownModule};
     auto* thread = new (std::nothrow) ModuleThread();
-    HANDLE handle = (start && thread) ? CreateThread(nullptr, 0, ModuleThreadMain, start, 0, nullptr) : nullptr;
-    if (!handle) {
-        delete start;
+    auto* state = new (std::nothrow) ThreadState{function, argument, nullptr, nullptr, nullptr, nullptr};
+    if (!thread || !state) {
         delete thread;
-        FreeLibrary(ownModule);
-        FreeLibrary(functionModule);
+        delete state;
         return nullptr;
     }
-    thread->native_ = handle;
+    state->functionModule = ReferenceModuleAt(reinterpret_cast<const void*>(function));
+    state->ownModule = ReferenceModuleAt(reinterpret_cast<const void*>(&ModuleThreadMain));
+    state->returned = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    state->release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (state->functionModule && state->ownModule && state->returned && state->release)
+        state->thread = CreateThread(nullptr, 0, ModuleThreadMain, state, 0, nullptr);
+    if (!state->thread) {
+        if (state->functionModule) FreeLibrary(state->functionModule);
+        if (state->ownModule) FreeLibrary(state->ownModule);
+        state->holders = 1;
+        LetGo(state);
+        delete thread;
+        return nullptr;
+    }
+    thread->native_ = state;
     return thread;
 }
 
+namespace {
+
+// A thread's end takes the loader lock. Outside it the thread ends on its own and is joined, so
+// that nothing of it still runs once the owner goes on (under Wine a thread still ending while
+// the process ends can hang the process's exit). Under it (an owner's unload) a join would never
+// return: a thread that returned from its function, parked and holding nothing, is terminated
+// instead and its library references are dropped here, nested in the loader's own call. A
+// thread that does not return in time is let go and ends on its own.
+void Release(ThreadState* state, bool wait) {
+    if (!wait) {
+        SetEvent(state->release);
+    } else if (!LoaderLockHeldHere()) {
+        SetEvent(state->release);
+        WaitForSingleObject(state->thread, kFinishWaitMs);
+    } else if (WaitForSingleObject(state->returned, kFinishWaitMs) == WAIT_OBJECT_0 &&
+               TerminateThread(state->thread, 0)) {
+        WaitForSingleObject(state->thread, kFinishWaitMs);
+        FreeLibrary(state->functionModule);
+        FreeLibrary(state->ownModule);
+        LetGo(state);  // the share of the thread, which is gone
+    } else {
+        SetEvent(state->release);
+    }
+    LetGo(state);
+}
+
+}  // namespace
+
 void ModuleThread::Finish() {
-    // No wait: this may run under the loader lock, which the ending thread needs as well.
-    if (native_) CloseHandle(static_cast<HANDLE>(native_));
+    if (native_) Release(static_cast<ThreadState*>(native_), true);
     delete this;
 }
 
-void ModuleThread::Abandon() { Finish(); }
+void ModuleThread::Abandon() {
+    if (native_) Release(static_cast<ThreadState*>(native_), false);
+    delete this;
+}
 
 // --- Process and environment ---------------------------------------------------------------------
 

@@ -15,8 +15,9 @@ public:
 
     // False when no thread could be started. Does nothing while one runs.
     bool Start();
-    // Never joins on its own: KvxShutdown may run under the Windows loader lock, where waiting for
-    // a thread to exit deadlocks. It waits (at most kStopWaitMs) for the worker to say it is done.
+    // Waits (at most kStopWaitMs) for the worker to say it is done, then ends its thread for good
+    // (platform::ModuleThread::Finish), also under the Windows loader lock, where KvxShutdown may
+    // run: no thread of a session still runs once the session ended.
     void Stop();
     // False when no worker runs; the item is then dropped.
     bool Post(std::function<void()> item);

@@ -38,14 +38,15 @@ TEST(ModuleThread, RunsTheFunctionWithItsArgumentOnItsOwnThread) {
     EXPECT_EQ(platform::ModuleThread::Start(nullptr, nullptr), nullptr);
 }
 
-TEST(ModuleThread, FinishWhileTheFunctionStillRuns) {
-    // POSIX waits here for the function; Win32 lets the thread end on its own later.
+TEST(ModuleThread, FinishWhileTheFunctionStillRunsWaitsForItsEnd) {
+    // Nothing of the thread may still run once Finish returned: under Wine a thread that ends
+    // while the process ends can hang the process's exit.
     WorkerRun run;
     run.delayMs = 100;
     platform::ModuleThread* thread = platform::ModuleThread::Start(RecordRun, &run);
     ASSERT_NE(thread, nullptr);
     thread->Finish();
-    EXPECT_TRUE(platform_test::WaitFor([&] { return run.done.load(); }));
+    EXPECT_TRUE(run.done.load());
 }
 
 // --- The library case ----------------------------------------------------------------------------
@@ -103,8 +104,8 @@ TEST(ModuleThread, KeepsItsLibraryLoadedUntilTheFunctionReturned) {
 using OwnerStart = int (*)(const char*, void (*)(void*), void (*)(void*), void*);
 
 TEST(ModuleThread, FinishFromAnotherLibrarysUnload) {
-    // The owner library's unload gives the worker up while the loader lock is held; the worker
-    // needs that lock to drop its reference, so Finish must not wait for the thread's end.
+    // The owner library's unload ends the worker while the loader lock is held; a thread's end
+    // needs that lock, so Finish must not wait for the thread to end on its own.
     const std::string ownerPath = platform_test::BesideExecutable(THREAD_PROBE_OWNER_FILE);
     platform::ModuleHandle owner = platform::LoadLibraryPlain(ownerPath.c_str());
     ASSERT_NE(owner, nullptr) << ownerPath;

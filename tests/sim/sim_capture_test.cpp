@@ -90,6 +90,18 @@ protected:
         return counters;
     }
 
+    // The counters once `ready` holds for them, waiting at most 10 s: a frame is counted once its
+    // callback returned, a moment after the callback saw it.
+    template <typename Ready>
+    KvxSimFrameCounters CountersOnce(Ready ready) {
+        KvxSimFrameCounters counters = Counters();
+        for (int i = 0; i < 10000 && !ready(counters); ++i) {
+            platform::SleepMilliseconds(1);
+            counters = Counters();
+        }
+        return counters;
+    }
+
     int32_t LineEdge(const char* line, bool rising) {
         auto fire = reinterpret_cast<KvxSim_FireLineEdge_t>(sdk.Symbol("KvxSim_FireLineEdge"));
         return fire("CAM", line, rising ? 1 : 0);
@@ -124,7 +136,7 @@ TEST_F(SimCaptureTest, FramesFillOnlyQueuedBuffersWithAPatternOfTheirId) {
         EXPECT_EQ(frames[i].context[0], nullptr) << "the contexts come back unchanged";
     }
     EXPECT_GT(frames[1].timestamp, frames[0].timestamp);
-    KvxSimFrameCounters counters = Counters();
+    KvxSimFrameCounters counters = CountersOnce([](const KvxSimFrameCounters& c) { return c.delivered >= 2; });
     EXPECT_EQ(counters.produced, 2u) << "as fast as it can: no buffer, no frame";
     EXPECT_EQ(counters.delivered, 2u);
 
@@ -153,7 +165,8 @@ TEST_F(SimCaptureTest, ALargeFrameCarriesItsPatternToTheEndAndItsCallbackIsTimed
     std::vector<uint8_t> pattern(kBytes);
     for (size_t b = 0; b < kBytes; ++b) pattern[b] = static_cast<uint8_t>(kFirstFrameId + b);
     EXPECT_EQ(received[0].bytes, pattern);
-    EXPECT_GE(Counters().callbackNanoseconds, 5000000u) << "the time the delivery thread spent in the callback";
+    const KvxSimFrameCounters counters = CountersOnce([](const KvxSimFrameCounters& c) { return c.delivered == 1; });
+    EXPECT_GE(counters.callbackNanoseconds, 5000000u) << "the time the delivery thread spent in the callback";
 }
 
 TEST_F(SimCaptureTest, AnnouncementAndQueueingRefuseWhatTheSdkCannotUse) {
@@ -217,11 +230,8 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
     ASSERT_EQ(WaitFor(1).size(), 1u);
     // The one buffer stays with the callback's owner: every further frame is lost.
-    KvxSimFrameCounters counters = Counters();
-    for (int i = 0; i < 2000 && counters.lost < 3; ++i) {
-        platform::SleepMilliseconds(1);
-        counters = Counters();
-    }
+    const KvxSimFrameCounters counters = CountersOnce(
+        [](const KvxSimFrameCounters& c) { return c.lost >= 3 && c.delivered + c.incomplete == 1; });
     EXPECT_GE(counters.lost, 3u);
     EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
     EXPECT_EQ(WaitFor(1).front().status, KvxErrorSuccess) << "the first of every two is complete";
