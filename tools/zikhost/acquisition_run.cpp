@@ -137,6 +137,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
 
     acquisition.Start();
     if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();  // one edge starts the acquisition
+    if (hooks.onStarted) hooks.onStarted();
     for (int64_t number = 1; options.count == 0 || number <= options.count; ++number) {
         const bool held = hooks.holdAsked && hooks.holdAsked();
         if (held) {

@@ -65,6 +65,7 @@ int View(HostSession& session, const ViewOptions& options) {
         rates.Add(frame.bytes, frame.attributes.timestamp, LiveRates::Clock::now());
         live.Offer(frame, number);
     };
+    hooks.onStarted = [&] { service->OpenChannel(); };
     hooks.holdAsked = [&] { return service->HoldAsked(); };
     hooks.beforeRelease = [&] { service->CloseChannel(); };
     return RunAcquisition(session, options.acquisition, hooks);

@@ -37,6 +37,7 @@ std::string Field(const HttpRequest& request, const char* name) {
 
 json Outcome(bool ok, const std::string& text) { return json{{"ok", ok}, {"text", text}}; }
 
+
 json SpacingJson(const StreamStatistics::Spacing& spacing) {
     if (!spacing.known) return json{{"known", false}, {"why", spacing.whyNot}};
     return json{{"known", true}, {"minMs", spacing.minMs}, {"medianMs", spacing.medianMs}, {"maxMs", spacing.maxMs}};
@@ -114,7 +115,7 @@ HttpReply ViewService::Status() {
 
 HttpReply ViewService::Features() {
     std::lock_guard<std::mutex> lock(channelMutex_);
-    if (!channelOpen_) return Json(Outcome(false, "the channel is released"), 503);
+    if (channelState_ != ChannelState::kOpen) return NotOpen();
     json list = json::array();
     try {
         for (const std::string& name : features_.Names()) {
@@ -145,7 +146,7 @@ HttpReply ViewService::WriteFeature(const HttpRequest& request) {
     const std::string name = Field(request, "name");
     const std::string value = Field(request, "value");
     std::lock_guard<std::mutex> lock(channelMutex_);
-    if (!channelOpen_) return Json(Outcome(false, "the channel is released"), 503);
+    if (channelState_ != ChannelState::kOpen) return NotOpen();
     try {
         const PreparedWrite write = PrepareWrite(features_, name, value);
         CheckEntry(features_, write);
@@ -164,7 +165,7 @@ HttpReply ViewService::WriteFeature(const HttpRequest& request) {
 HttpReply ViewService::RunCommand(const HttpRequest& request) {
     const std::string name = Field(request, "name");
     std::lock_guard<std::mutex> lock(channelMutex_);
-    if (!channelOpen_) return Json(Outcome(false, "the channel is released"), 503);
+    if (channelState_ != ChannelState::kOpen) return NotOpen();
     try {
         features_.Execute(name);
         return Json(Outcome(true, name + " executed"));
@@ -188,9 +189,22 @@ HttpReply ViewService::Snapshot() {
     return Json(answer);
 }
 
+HttpReply ViewService::NotOpen() const {
+    const bool settingUp = channelState_ == ChannelState::kSettingUp;
+    json answer = Outcome(false, settingUp ? "the camera is being set up; its features follow in a moment"
+                                           : "the channel is released");
+    answer["retry"] = settingUp;
+    return Json(answer, 503);
+}
+
+void ViewService::OpenChannel() {
+    std::lock_guard<std::mutex> lock(channelMutex_);
+    channelState_ = ChannelState::kOpen;
+}
+
 void ViewService::CloseChannel() {
     std::lock_guard<std::mutex> lock(channelMutex_);
-    channelOpen_ = false;
+    channelState_ = ChannelState::kReleased;
 }
 
 }  // namespace zikhost

@@ -25,6 +25,9 @@ public:
     HttpReply Handle(const HttpRequest& request);
     // Whether the page asked to stop the acquisition.
     bool HoldAsked() const { return hold_.load(); }
+    // The channel is set up and streaming: features are answered from now on (before, a read would
+    // open the camera ahead of the setup, which opens it as a host's does).
+    void OpenChannel();
     // The channel is about to be released: feature requests are answered as unavailable from now on.
     void CloseChannel();
 
@@ -35,6 +38,7 @@ private:
     HttpReply WriteFeature(const HttpRequest& request);
     HttpReply RunCommand(const HttpRequest& request);
     HttpReply Snapshot();
+    HttpReply NotOpen() const;  // with channelMutex_ held
 
     const ViewAccess& access_;
     const ChannelFeatures features_;
@@ -43,8 +47,9 @@ private:
     LiveFrame& live_;
     LiveRates& rates_;
     std::atomic<bool> hold_{false};
-    std::mutex channelMutex_;  // held while a feature is used, so that the release waits for it
-    bool channelOpen_ = true;
+    // Held while a feature is used, so that the release waits for it.
+    std::mutex channelMutex_;
+    enum class ChannelState { kSettingUp, kOpen, kReleased } channelState_ = ChannelState::kSettingUp;
     std::mutex snapshotMutex_;
     int snapshots_ = 0;
 };

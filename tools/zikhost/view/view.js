@@ -163,6 +163,7 @@ async function loadFeatures() {
   const result = await (await fetch(url("features"))).json();
   body.replaceChildren(...(result.features || []).map(featureRow));
   if (!result.ok) body.textContent = result.text;
+  if (result.retry) setTimeout(loadFeatures, 300);
 }
 
 $("run").onclick = async () => {
