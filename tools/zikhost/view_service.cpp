@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "tools/zikhost/feature_value.h"
 #include "tools/zikhost/jpeg_encoder.h"
 #include "tools/zikhost/paths.h"
