@@ -25,10 +25,11 @@ namespace {
 constexpr int kWidth = 256;  // every row of a frame is the same ramp: byte i is (frame ID + i) mod 256
 constexpr int kHeight = 16;
 
-std::string ViewConfig() {
+std::string ViewConfig(const std::string& pixelFormat = "Mono8") {
     harness::FrameCamera camera;
     camera.width = kWidth;
     camera.height = kHeight;
+    camera.pixelFormat = pixelFormat;
     camera.trigger.clear();
     camera.capture = R"("frameRate": 50)";
     return harness::ConfigJson({harness::ToSimCamera(camera)});
@@ -55,6 +56,31 @@ protected:
         return false;
     }
 
+    // The first frame, waited for by the server as the page waits for each next one.
+    HttpAnswer FirstFrame() const {
+        HttpAnswer frame;
+        for (int attempt = 0; attempt < 30 && frame.status != 200; ++attempt)
+            frame = HttpRequestTo(port, "GET", "/frame.jpg?after=0&token=" + token);
+        return frame;
+    }
+
+    // The status's histogram: one list of 256 counts per channel of the frame shown last.
+    std::vector<std::vector<long>> Histogram() const {
+        const std::string status = HttpRequestTo(port, "GET", "/status?token=" + token).body;
+        std::vector<std::vector<long>> channels;
+        const size_t begin = status.find("\"histogram\":[");
+        if (begin == std::string::npos) return channels;
+        const std::string lists = status.substr(begin, status.find("]]", begin) + 2 - begin);
+        const std::regex list(R"(\[([0-9,]+)\])"), number(R"(\d+)");
+        for (std::sregex_iterator l(lists.begin(), lists.end(), list), end; l != end; ++l) {
+            const std::string counts = (*l)[1];
+            channels.emplace_back();
+            for (std::sregex_iterator n(counts.begin(), counts.end(), number); n != end; ++n)
+                channels.back().push_back(std::atol(n->str().c_str()));
+        }
+        return channels;
+    }
+
     std::string Describe(const HttpAnswer& answer) const {
         return "status " + std::to_string(answer.status) + " " + answer.error + "\n" + answer.body.substr(0, 300);
     }
@@ -75,10 +101,7 @@ TEST_F(ZikhostViewTest, ThePageLoadsAndAFrameOfTheSceneArrives) {
     EXPECT_NE(page.body.find("view.js?token=" + token), std::string::npos);
     EXPECT_EQ(HttpRequestTo(port, "GET", "/view.js?token=" + token).status, 200);
 
-    // The first frame, waited for by the server as the page waits for each next one.
-    HttpAnswer frame;
-    for (int attempt = 0; attempt < 30 && frame.status != 200; ++attempt)
-        frame = HttpRequestTo(port, "GET", "/frame.jpg?after=0&token=" + token);
+    const HttpAnswer frame = FirstFrame();
     ASSERT_EQ(frame.status, 200) << Describe(frame);
     EXPECT_EQ(frame.contentType, "image/jpeg");
     const zikhost_test::DecodedJpeg image = zikhost_test::DecodeJpegAsGrey(frame.body);
@@ -98,6 +121,16 @@ TEST_F(ZikhostViewTest, ThePageLoadsAndAFrameOfTheSceneArrives) {
     const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
     ASSERT_EQ(status.status, 200) << Describe(status);
     EXPECT_NE(status.body.find("\"width\":256"), std::string::npos) << status.body.substr(0, 300);
+    // The ramp has every grey value equally often: 256 x 16 pixels, 16 of each.
+    EXPECT_EQ(Histogram(), std::vector<std::vector<long>>(1, std::vector<long>(256, kHeight)));
+}
+
+TEST_F(ZikhostViewTest, AColourFrameHasAHistogramPerChannel) {
+    env.UseConfigFile(ViewConfig("RGB8"));
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    // Byte i is (n + i) mod 256, so red, green and blue each take every value 16 times.
+    EXPECT_EQ(Histogram(), std::vector<std::vector<long>>(3, std::vector<long>(256, kHeight)));
 }
 
 TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) {
