@@ -1,15 +1,20 @@
-// aravis_throughput.cpp - frames per second and frames lost in a few seconds of free run at the
-// fake camera's largest image, straight through Aravis (the baseline), through the Aravis SDK
-// home's contract and through the adapter as a host polls it, one after the other in the same
-// run. Not a test: it prints its figures.
+// aravis_throughput.cpp - frames per second, incomplete and lost frames in a few seconds of free
+// run at 512 x 512 and at the fake camera's largest image, straight through Aravis (the
+// baseline), through the Aravis SDK home's contract and through the adapter as a host polls it,
+// one after the other in the same run. Not a test: it prints one table row per size and path, with
+// the packet loss the camera was started with.
 //
-//   sh tests/aravis/with_fake_camera.sh build/release/bin/aravis_throughput [seconds [frames per second]]
+// The fake camera's sender sets the pace and slows down when the machine is busy, so the paths
+// take turns, `rounds` times for `seconds` each, and each row sums its turns.
+//
+//   sh tests/aravis/with_fake_camera.sh [--lost-per-thousand N] build/release/bin/aravis_throughput [seconds [rounds]]
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,7 +28,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kFrames = 8;
+
+// As many buffers as the adapter announces for a frame of this size, so that every path has the
+// same number of frames in flight.
+int FrameCountFor(uint32_t payloadSize) { return payloadSize <= 0x100000 ? 16 : payloadSize <= 0x800000 ? 8 : 4; }
 
 struct Figures {
     uint64_t complete = 0, incomplete = 0, numbered = 0;
@@ -39,11 +47,22 @@ struct Figures {
     }
     // Frames the camera numbered between the first and the last complete one that never came whole.
     uint64_t Lost() const { return numbered - complete; }
-    void Print(const char* path, int width, int height) const {
-        std::printf("%-22s %dx%d Mono8: %6.1f frames/s complete, %llu incomplete, %llu lost of %llu numbered, %.1f s\n",
-                    path, width, height, complete / seconds, static_cast<unsigned long long>(incomplete),
-                    static_cast<unsigned long long>(Lost()),
-                    static_cast<unsigned long long>(numbered), seconds);
+    void Add(const Figures& other) {
+        complete += other.complete;
+        incomplete += other.incomplete;
+        numbered += other.numbered;
+        seconds += other.seconds;
+    }
+    double Rate() const { return seconds > 0 ? complete / seconds : 0; }
+    // One row of the table: size, loss, path, frames/s, complete, incomplete, lost, ratio to the baseline.
+    void Print(const char* path, int width, int height, double lostPercent, double baselineRate) const {
+        char ratio[16] = "";
+        if (baselineRate > 0) std::snprintf(ratio, sizeof ratio, "%.2f", Rate() / baselineRate);
+        std::printf("| %d × %d | %.1f %% | %s | %.1f | %llu | %llu | %llu of %llu | %s |\n", width, height,
+                    lostPercent, path, Rate(), static_cast<unsigned long long>(complete),
+                    static_cast<unsigned long long>(incomplete), static_cast<unsigned long long>(Lost()),
+                    static_cast<unsigned long long>(numbered), ratio);
+        std::fflush(stdout);
     }
 };
 
@@ -60,7 +79,7 @@ Figures ThroughAravis(int width, int height, double seconds) {
     ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, nullptr);
     if (stream == nullptr) Fail("Aravis cannot create a stream");
     const guint payload = arv_camera_get_payload(camera, nullptr);
-    for (int i = 0; i < kFrames; ++i) arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
+    for (int i = 0; i < FrameCountFor(payload); ++i) arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
     arv_camera_start_acquisition(camera, nullptr);
     Figures figures;
     const auto start = Clock::now();
@@ -101,9 +120,10 @@ Figures ThroughTheContract(int width, int height, double seconds) {
     binding.KvxFeatureIntSet(camera, "Height", int64_t{height});
     uint32_t payload = 0;
     binding.KvxPayloadSizeGet(camera, &payload);
-    std::vector<KvxFrame_t> frames(kFrames);
-    std::vector<std::vector<char>> buffers(kFrames, std::vector<char>(payload));
-    for (int i = 0; i < kFrames; ++i) {
+    const int count = FrameCountFor(payload);
+    std::vector<KvxFrame_t> frames(count);
+    std::vector<std::vector<char>> buffers(count, std::vector<char>(payload));
+    for (int i = 0; i < count; ++i) {
         frames[i].buffer = buffers[i].data();
         frames[i].bufferSize = payload;
         binding.KvxFrameAnnounce(camera, &frames[i], kKvxFrameSize);
@@ -121,8 +141,10 @@ Figures ThroughTheContract(int width, int height, double seconds) {
     binding.KvxCameraClose(camera);
     binding.KvxShutdown();
     std::lock_guard<std::mutex> lock(countMutex);
-    contractFigures.seconds = elapsed;
-    return contractFigures;
+    Figures figures = contractFigures;
+    figures.seconds = elapsed;
+    contractFigures = Figures();
+    return figures;
 }
 
 // The host sees no frame ID, but the ramp carries it: pixel (0,0) is the frame ID modulo 255.
@@ -169,10 +191,17 @@ Figures ThroughTheAdapter(int width, int height, double seconds) {
         }
         figures.numbered += figures.complete++ == 0 ? 1 : RampStep(lastRamp, image[0]);
         lastRamp = image[0];
+        if (getenv("HOSTWORK")) platform::SleepMilliseconds(atoi(getenv("HOSTWORK")));
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     d->StopAcquisition(text, 0);
     host.Release(d, 0);
+    // The adapter gives incomplete frames back to the SDK itself; its stop counts them in the log.
+    for (const std::string& line : env.LogMessages()) {
+        const size_t at = line.find("Incomplete=");
+        if (line.find("StopAcquisition") != std::string::npos && at != std::string::npos)
+            figures.incomplete += std::strtoull(line.c_str() + at + 11, nullptr, 10);
+    }
     return figures;
 }
 
@@ -180,22 +209,41 @@ Figures ThroughTheAdapter(int width, int height, double seconds) {
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const char* lost = std::getenv("KVXARV_LOST_PER_THOUSAND");
+    const double lostPercent = lost ? std::atof(lost) / 10.0 : 0.0;
     arv_update_device_list();
     ArvCamera* probe = arv_camera_new(fakecam::kCameraId, nullptr);
     if (probe == nullptr) Fail("no fake camera");
-    gint width = 0, height = 0;
-    arv_camera_get_sensor_size(probe, &width, &height, nullptr);
-    // As fast as the camera goes: its fastest frame rate, unless a rate is given.
-    double minRate = 0, maxRate = 0;
-    arv_camera_get_frame_rate_bounds(probe, &minRate, &maxRate, nullptr);
-    arv_camera_set_frame_rate(probe, argc > 2 ? std::atof(argv[2]) : maxRate, nullptr);
+    gint sensorWidth = 0, sensorHeight = 0;
+    arv_camera_get_sensor_size(probe, &sensorWidth, &sensorHeight, nullptr);
     arv_camera_set_integer(probe, "GainRaw", 0, nullptr);  // unit brightness: the ramp holds the frame ID
-    std::printf("frame rate %.1f Hz, packet size %u bytes\n", arv_camera_get_frame_rate(probe, nullptr),
-                arv_camera_gv_get_packet_size(probe, nullptr));
+    arv_camera_set_float(probe, "ExposureTimeAbs", fakecam::kUnitScaleExposureUs, nullptr);
+    std::printf("packet size %u bytes\n", arv_camera_gv_get_packet_size(probe, nullptr));
+    std::printf("| size | packets lost | path | frames/s | complete | incomplete | lost | to Aravis |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    const int sizes[][2] = {{512, 512}, {sensorWidth, sensorHeight}};
+    for (const auto& size : sizes) {
+        // As fast as the camera goes at this size.
+        arv_camera_set_integer(probe, "Width", size[0], nullptr);
+        arv_camera_set_integer(probe, "Height", size[1], nullptr);
+        double minRate = 0, maxRate = 0;
+        arv_camera_get_frame_rate_bounds(probe, &minRate, &maxRate, nullptr);
+        arv_camera_set_frame_rate(probe, maxRate, nullptr);
+        g_object_unref(probe);
+        Figures aravis, contract, adapter;
+        for (int round = 0; round < rounds; ++round) {
+            aravis.Add(ThroughAravis(size[0], size[1], seconds));
+            contract.Add(ThroughTheContract(size[0], size[1], seconds));
+            adapter.Add(ThroughTheAdapter(size[0], size[1], seconds));
+        }
+        aravis.Print("straight through Aravis", size[0], size[1], lostPercent, 0);
+        contract.Print("through the contract", size[0], size[1], lostPercent, aravis.Rate());
+        adapter.Print("through the adapter", size[0], size[1], lostPercent, aravis.Rate());
+        probe = arv_camera_new(fakecam::kCameraId, nullptr);
+        if (probe == nullptr) Fail("the fake camera is gone");
+    }
     g_object_unref(probe);
-    ThroughAravis(width, height, seconds).Print("straight through Aravis", width, height);
-    ThroughTheContract(width, height, seconds).Print("through the contract", width, height);
-    ThroughTheAdapter(width, height, seconds).Print("through the adapter", width, height);
     return 0;
 }
