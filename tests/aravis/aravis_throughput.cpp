@@ -191,7 +191,6 @@ Figures ThroughTheAdapter(int width, int height, double seconds) {
         }
         figures.numbered += figures.complete++ == 0 ? 1 : RampStep(lastRamp, image[0]);
         lastRamp = image[0];
-        if (getenv("HOSTWORK")) platform::SleepMilliseconds(atoi(getenv("HOSTWORK")));
     }
     figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     d->StopAcquisition(text, 0);
