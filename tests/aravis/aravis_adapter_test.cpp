@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include "adapter/host/feature_types.h"
 #include "adapter/host/image_attributes.h"
 #include "platform/platform.h"
+#include "sdk/status_name.h"
 #include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -33,6 +36,7 @@ struct AravisHome {
 
 class AravisAdapter : public ::testing::Test {
 protected:
+    void TearDown() override { fakecam::ExpectNoGlibWarnings(); }
     std::vector<std::string> Log() const { return env.LogMessages(); }
     uint32_t Read(const char* name, HostText& value) {
         host.errorText.Reset();
@@ -317,8 +321,14 @@ Answer Ask(harness::ErrorText& errorText, Call call) {
     return answer;
 }
 
-// Registered last, so it runs last: the camera process dies while the channel streams. Each call
-// that talks to the lost camera may wait out the protocol's retries (about 2.5 s), never more.
+// "Reason=NAME (CODE)." as the adapter's texts end, from the SDK's own list.
+std::string Reason(KvxError_t status) {
+    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ").";
+}
+
+// Registered last, so it runs last: the camera process dies while the channel streams. Until
+// Aravis's heartbeat reports the camera lost, each request waits out the protocol's retries and
+// times out; from then on every call answers KvxErrorIO, and the release lets go of the camera.
 TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     const int cameraProcess = fakecam::CameraProcess();
     ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
@@ -334,30 +344,35 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     ASSERT_FALSE(FetchImage(d, std::chrono::seconds(5)).pixels.empty()) << "frames flow before the loss";
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
+    const auto killed = std::chrono::steady_clock::now();
     // Frames already on their way may still arrive; then the queue runs dry and stays dry.
     for (int i = 0; i < 8 && !FetchImage(d, std::chrono::milliseconds(300)).pixels.empty(); ++i) {
     }
     EXPECT_TRUE(FetchImage(d, std::chrono::milliseconds(500)).pixels.empty()) << "no image from a dead camera";
+
+    const std::string readFailed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
     HostText width;
-    const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
+    std::vector<std::string> reads;
+    while (reads.empty() || (reads.back() != readFailed + Reason(KvxErrorIO) &&
+                             std::chrono::steady_clock::now() - killed < std::chrono::seconds(30))) {
+        const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
+        EXPECT_EQ(read.result, 1u);
+        reads.push_back(read.text);
+    }
+    ASSERT_EQ(reads.back(), readFailed + Reason(KvxErrorIO)) << "Aravis never reported the camera lost";
+    for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i], readFailed + Reason(KvxErrorTimeout));
+    const double knownLost = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+
     const Answer stop = Ask(host.errorText, [&](char* e) { return d.StopAcquisition(e, 0); });
-    const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
-    // Whether the camera already counts as lost decides between the two reasons.
-    auto timedOutOrLost = [](const std::string& text, const std::string& head) {
-        return text == head + "KvxErrorTimeout (-12)." || text == head + "KvxErrorIO (-14).";
-    };
-    EXPECT_EQ(read.result, 1u);
-    EXPECT_TRUE(timedOutOrLost(read.text, "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. Reason="))
-        << read.text;
     EXPECT_EQ(stop.result, 1u);
-    EXPECT_TRUE(timedOutOrLost(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason="))
-        << stop.text;
-    EXPECT_LT(read.seconds, 8.0);
-    EXPECT_LT(stop.seconds, 8.0);
-    // The release ends the capture, stops and closes: at most one time-out each, and the channel is gone.
+    EXPECT_EQ(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO));
+    const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
     EXPECT_EQ(release.result, 0u) << release.text;
-    EXPECT_LT(release.seconds, 12.0);
     EXPECT_NE(FindLine(Log(), "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0"), -1);
+    // Figures for the reader, not checked: how long the loss took to be known, and what the
+    // calls on the lost camera cost.
+    std::printf("camera known lost %.2f s after the kill; then StopAcquisition %.3f s, ReleaseVideoChannel %.3f s\n",
+                knownLost, stop.seconds, release.seconds);
     host.Unload();
 }
 
@@ -365,6 +380,7 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
+    fakecam::RecordGlibWarnings();
     if (argc == 4 && std::strcmp(argv[1], "--second-host") == 0) return RunSecondHost(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

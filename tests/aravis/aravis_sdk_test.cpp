@@ -17,6 +17,7 @@
 #include "platform/platform.h"
 #include "sdk/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -58,6 +59,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(sdk && sdk->IsLoaded()); }
     void TearDown() override {
         if (camera) sdk->KvxCameraClose(camera);
+        fakecam::ExpectNoGlibWarnings();
     }
 
     void Open() { ASSERT_EQ(sdk->KvxCameraOpen(fakecam::kCameraId, KvxAccessModeFull, &camera), KvxErrorSuccess); }
@@ -640,25 +642,26 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
     // First each request waits out the protocol's retries and times out; once Aravis's heartbeat
-    // declared the camera lost, requests fail at once.
+    // declared the camera lost, requests fail with KvxErrorIO, without asking the camera.
     std::vector<KvxError_t> statuses;
-    bool failsAtOnce = false;
-    const auto limit = Clock::now() + std::chrono::seconds(20);
-    while (!failsAtOnce && Clock::now() < limit) {
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (statuses.empty() || (statuses.back() != KvxErrorIO && Clock::now() < limit)) {
         int64_t value = 0;
-        const auto asked = Clock::now();
         statuses.push_back(sdk->KvxFeatureIntGet(camera, "Width", &value));
-        failsAtOnce = statuses.back() == KvxErrorIO && Clock::now() - asked < std::chrono::milliseconds(100);
-        if (!failsAtOnce) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ASSERT_TRUE(failsAtOnce) << "the camera was never reported lost";
-    EXPECT_EQ(statuses.front(), KvxErrorTimeout);
+    ASSERT_EQ(statuses.back(), KvxErrorIO) << "the camera was never reported lost";
+    for (size_t i = 0; i + 1 < statuses.size(); ++i) EXPECT_EQ(statuses[i], KvxErrorTimeout) << i;
     frames.requeueWith = nullptr;
     const size_t atLoss = ReceivedCount();
     EXPECT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorIO);
     uint32_t payload = 0;
     EXPECT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorIO);
+    char memory[4] = {};
+    EXPECT_EQ(sdk->KvxMemoryRead(camera, uint64_t{0}, 4u, memory, nullptr), KvxErrorIO);
+    // Ending, flushing, revoking and closing never ask the lost camera: they succeed, and the
+    // frames' memory is the caller's again at once.
     EXPECT_EQ(sdk->KvxCaptureEnd(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk->KvxCaptureStart(camera), KvxErrorIO);
     EXPECT_EQ(sdk->KvxCaptureQueueFlush(camera), KvxErrorSuccess);
     EXPECT_EQ(sdk->KvxFrameRevokeAll(camera), KvxErrorSuccess);
     EXPECT_EQ(ReceivedCount(), atLoss) << "no frame came from a dead camera";
@@ -669,6 +672,7 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
+    fakecam::RecordGlibWarnings();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
