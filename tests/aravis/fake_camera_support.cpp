@@ -101,6 +101,14 @@ void SetThroughAravis(int width, int height, double exposureUs) {
     Check(error, "setting the camera through Aravis");
 }
 
+void SetFrameRateThroughAravis(double framesPerSecond) {
+    ArvCamera* camera = OpenThroughAravis();
+    GError* error = nullptr;
+    arv_camera_set_frame_rate(camera, framesPerSecond, &error);
+    g_object_unref(camera);
+    Check(error, "setting the frame rate through Aravis");
+}
+
 std::vector<std::string> EntriesThroughAravis(const char* feature) {
     ArvCamera* camera = OpenThroughAravis();
     GError* error = nullptr;

@@ -37,6 +37,8 @@ std::vector<Frame> GrabThroughAravis(int count, int width, int height);
 
 // Sets features of the closed camera through Aravis itself, as another host would.
 void SetThroughAravis(int width, int height, double exposureUs);
+// The frame rate of free run, set through Aravis itself (the camera keeps it; 25 Hz at its start).
+void SetFrameRateThroughAravis(double framesPerSecond);
 // The entries of an enumeration as Aravis itself lists them, in its order.
 std::vector<std::string> EntriesThroughAravis(const char* feature);
 // Features of the closed camera as Aravis itself reads them, as text, in the order given.

@@ -44,8 +44,11 @@ bool ExpectNoGlibWarnings() {
         std::lock_guard<std::mutex> lock(messagesMutex);
         recorded.swap(messages);
     }
-    for (const std::string& message : recorded) ADD_FAILURE() << "GLib message: " << message;
-    return recorded.empty();
+    if (recorded.empty()) return true;
+    std::string all;
+    for (const std::string& message : recorded) all += "\n  " + message;
+    ADD_FAILURE() << recorded.size() << " GLib message(s):" << all;
+    return false;
 }
 
 std::string GlibWarningLines(const std::string& output) {
