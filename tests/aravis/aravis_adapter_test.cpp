@@ -29,6 +29,11 @@ using harness::FindLine;
 using harness::HostDescriptor;
 using harness::HostText;
 
+// "Reason=NAME (CODE)" as the adapter's texts give a status, from the SDK's own list.
+std::string Reason(KvxError_t status) {
+    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ")";
+}
+
 // KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
 struct AravisHome {
     AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
@@ -260,6 +265,62 @@ TEST_F(AravisAdapter, GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {
     for (const std::string& line : log) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
+// The hardware trigger modes as the fake camera takes them, first through Aravis alone, then
+// through the adapter. The camera has no trigger lines: a frame trigger on Line0 never fires, so
+// hardware auto delivers nothing; it ignores the acquisition-start trigger, so hardware
+// semi-auto runs free without any edge; and the rising edge is its only one.
+TEST_F(AravisAdapter, HardwareTriggerModesAsTheFakeCameraTakesThem) {
+    constexpr int kWidth = 128, kHeight = 64;
+    fakecam::SetThroughAravis(kWidth, kHeight, fakecam::kUnitScaleExposureUs);
+    EXPECT_EQ(fakecam::FramesThroughAravisWithTrigger("FrameStart", "Line0", 500), 0);
+    EXPECT_GT(fakecam::FramesThroughAravisWithTrigger("AcquisitionStart", "Line0", 500), 0);
+    EXPECT_EQ(fakecam::EntriesThroughAravis("TriggerActivation"), std::vector<std::string>{"RisingEdge"});
+
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    VideoChannelDescriptor& d = *descriptor.get();
+    struct Mode {
+        const char* name;
+        int32_t continuous;
+        bool imagesArrive;
+    };
+    for (const Mode mode : {Mode{"HARDWARE AUTO", 1, false}, Mode{"HARDWARE SEMI-AUTO", 0, true}}) {
+        SCOPED_TRACE(mode.name);
+        CommonParams params = {};
+        params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+        params.acqContinuous = mode.continuous;
+        params.acqTriggered = 1;
+        params.acqTriggerLowToHigh = 1;
+        params.roiwidth = kWidth;
+        params.roiheight = kHeight;
+        host.errorText.Reset();
+        ASSERT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+        EXPECT_NE(FindLine(Log(), std::string("SetupCommonParams: INFO: Trigger Mode = '") + mode.name + "'"), -1);
+        ASSERT_EQ(d.StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+        const HostImage image = FetchImage(d, std::chrono::milliseconds(500));
+        EXPECT_EQ(!image.pixels.empty(), mode.imagesArrive);
+        if (mode.imagesArrive) {
+            EXPECT_EQ(RampMismatch(image), "");
+        }
+        host.errorText.Reset();
+        EXPECT_EQ(d.StopAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+    }
+    // The falling edge the camera does not have: the setup goes through and says so.
+    CommonParams falling = {};
+    falling.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+    falling.acqContinuous = 1;
+    falling.acqTriggered = 1;
+    falling.acqTriggerLowToHigh = 0;
+    falling.roiwidth = kWidth;
+    falling.roiheight = kHeight;
+    host.errorText.Reset();
+    EXPECT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &falling), 0u);
+    EXPECT_EQ(host.errorText.str(), "SetTriggerActivation: ERROR. KvxFeatureEnumSet TriggerActivation failed. "
+                                    "ChannelID=0. " + Reason(KvxErrorInvalidValue));
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+    EXPECT_EQ(fakecam::ValuesThroughAravis({"TriggerSelector", "TriggerMode", "TriggerSource"}),
+              (std::vector<std::string>{"FrameStart", "On", "Line0"}));
+}
+
 // The second host: a process of its own that asks for channel 0 while the first holds the camera,
 // and writes what it got into `resultFile`: the result, the descriptor's status, the text.
 int RunSecondHost(const char* documents, const char* resultFile) {
@@ -321,11 +382,6 @@ Answer Ask(harness::ErrorText& errorText, Call call) {
     return answer;
 }
 
-// "Reason=NAME (CODE)." as the adapter's texts end, from the SDK's own list.
-std::string Reason(KvxError_t status) {
-    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ").";
-}
-
 // Registered last, so it runs last: the camera process dies while the channel streams. Until
 // Aravis's heartbeat reports the camera lost, each request waits out the protocol's retries and
 // times out; from then on every call answers KvxErrorIO, and the release lets go of the camera.
@@ -353,19 +409,19 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     const std::string readFailed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
     HostText width;
     std::vector<std::string> reads;
-    while (reads.empty() || (reads.back() != readFailed + Reason(KvxErrorIO) &&
+    while (reads.empty() || (reads.back() != readFailed + Reason(KvxErrorIO) + "." &&
                              std::chrono::steady_clock::now() - killed < std::chrono::seconds(30))) {
         const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
         EXPECT_EQ(read.result, 1u);
         reads.push_back(read.text);
     }
-    ASSERT_EQ(reads.back(), readFailed + Reason(KvxErrorIO)) << "Aravis never reported the camera lost";
-    for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i], readFailed + Reason(KvxErrorTimeout));
+    ASSERT_EQ(reads.back(), readFailed + Reason(KvxErrorIO) + ".") << "Aravis never reported the camera lost";
+    for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i], readFailed + Reason(KvxErrorTimeout) + ".");
     const double knownLost = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
 
     const Answer stop = Ask(host.errorText, [&](char* e) { return d.StopAcquisition(e, 0); });
     EXPECT_EQ(stop.result, 1u);
-    EXPECT_EQ(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO));
+    EXPECT_EQ(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO) + ".");
     const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
     EXPECT_EQ(release.result, 0u) << release.text;
     EXPECT_NE(FindLine(Log(), "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0"), -1);

@@ -91,6 +91,46 @@ std::vector<Frame> GrabThroughAravis(int count, int width, int height) {
     return frames;
 }
 
+namespace {
+
+void TriggersOff(ArvCamera* camera, GError** error) {
+    for (const char* selector : {"AcquisitionStart", "FrameStart"}) {
+        if (*error == nullptr) arv_camera_set_string(camera, "TriggerSelector", selector, error);
+        if (*error == nullptr) arv_camera_set_string(camera, "TriggerMode", "Off", error);
+    }
+}
+
+}  // namespace
+
+int FramesThroughAravisWithTrigger(const char* selector, const char* source, int milliseconds) {
+    ArvCamera* camera = OpenThroughAravis();
+    GError* error = nullptr;
+    TriggersOff(camera, &error);
+    arv_camera_set_string(camera, "TriggerSelector", selector, &error);
+    if (!error) arv_camera_set_string(camera, "TriggerMode", "On", &error);
+    if (!error) arv_camera_set_string(camera, "TriggerSource", source, &error);
+    ArvStream* stream = error ? nullptr : arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    int frames = 0;
+    if (stream != nullptr) {
+        const guint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 4 && !error; ++i) arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
+        if (!error) arv_camera_start_acquisition(camera, &error);
+        const gint64 end = g_get_monotonic_time() + gint64{milliseconds} * 1000;
+        while (!error && g_get_monotonic_time() < end) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 10000);
+            if (buffer == nullptr) continue;
+            ++frames;
+            arv_stream_push_buffer(stream, buffer);
+        }
+        if (!error) arv_camera_stop_acquisition(camera, &error);
+        g_object_unref(stream);
+    }
+    if (!error) TriggersOff(camera, &error);
+    g_object_unref(camera);
+    Check(error, "a trigger through Aravis");
+    return frames;
+}
+
 void SetThroughAravis(int width, int height, double exposureUs) {
     ArvCamera* camera = OpenThroughAravis();
     GError* error = nullptr;

@@ -35,6 +35,11 @@ struct Frame {
 // brightness and free run, and grabs `count` complete frames.
 std::vector<Frame> GrabThroughAravis(int count, int width, int height);
 
+// Through Aravis itself: the frames that arrive within `milliseconds` of the acquisition start
+// while the trigger `selector` is on with `source` (the other trigger off); both triggers are off
+// again afterwards.
+int FramesThroughAravisWithTrigger(const char* selector, const char* source, int milliseconds);
+
 // Sets features of the closed camera through Aravis itself, as another host would.
 void SetThroughAravis(int width, int height, double exposureUs);
 // The frame rate of free run, set through Aravis itself (the camera keeps it; 25 Hz at its start).
