@@ -4,10 +4,13 @@
 // one after the other in the same run. Not a test: it prints one table row per size and path, with
 // the packet loss the camera was started with.
 //
-// The fake camera's sender sets the pace and slows down when the machine is busy, so the paths
-// take turns, `rounds` times for `seconds` each, and each row sums its turns.
+// The camera runs at 200 frames/s at 512 x 512 and 25 at its largest image, below what its sender
+// manages on this machine, so that every path is offered the same frames; `max` asks for its
+// fastest rate instead, where the sender's pace (and so every figure) moves with the machine's
+// load. The paths take turns, `rounds` times for `seconds` each, and each row sums its turns.
 //
-//   sh tests/aravis/with_fake_camera.sh [--lost-per-thousand N] build/release/bin/aravis_throughput [seconds [rounds]]
+//   KVXARV_TIME_LIMIT=300 sh tests/aravis/with_fake_camera.sh [--lost-per-thousand N]
+//       build/release/bin/aravis_throughput [seconds [rounds [max]]]     (one command line)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -54,14 +57,17 @@ struct Figures {
         seconds += other.seconds;
     }
     double Rate() const { return seconds > 0 ? complete / seconds : 0; }
-    // One row of the table: size, loss, path, frames/s, complete, incomplete, lost, ratio to the baseline.
-    void Print(const char* path, int width, int height, double lostPercent, double baselineRate) const {
+    // One row of the table: size, loss, path, frames/s, complete, incomplete, the share of the
+    // frames received that came whole, lost, ratio to the baseline.
+    void Print(const char* path, int width, int height, double frameRate, double lostPercent,
+               double baselineRate) const {
         char ratio[16] = "";
         if (baselineRate > 0) std::snprintf(ratio, sizeof ratio, "%.2f", Rate() / baselineRate);
-        std::printf("| %d × %d | %.1f %% | %s | %.1f | %llu | %llu | %llu of %llu | %s |\n", width, height,
-                    lostPercent, path, Rate(), static_cast<unsigned long long>(complete),
-                    static_cast<unsigned long long>(incomplete), static_cast<unsigned long long>(Lost()),
-                    static_cast<unsigned long long>(numbered), ratio);
+        const uint64_t received = complete + incomplete;
+        std::printf("| %d × %d at %.0f Hz | %.1f %% | %s | %.1f | %llu | %llu | %.1f %% | %llu of %llu | %s |\n", width, height,
+                    frameRate, lostPercent, path, Rate(), static_cast<unsigned long long>(complete),
+                    static_cast<unsigned long long>(incomplete), received ? 100.0 * complete / received : 0.0,
+                    static_cast<unsigned long long>(Lost()), static_cast<unsigned long long>(numbered), ratio);
         std::fflush(stdout);
     }
 };
@@ -210,6 +216,7 @@ int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    const bool fastest = argc > 3 && std::string(argv[3]) == "max";
     const char* lost = std::getenv("KVXARV_LOST_PER_THOUSAND");
     const double lostPercent = lost ? std::atof(lost) / 10.0 : 0.0;
     arv_update_device_list();
@@ -220,26 +227,30 @@ int main(int argc, char** argv) {
     arv_camera_set_integer(probe, "GainRaw", 0, nullptr);  // unit brightness: the ramp holds the frame ID
     arv_camera_set_float(probe, "ExposureTimeAbs", fakecam::kUnitScaleExposureUs, nullptr);
     std::printf("packet size %u bytes\n", arv_camera_gv_get_packet_size(probe, nullptr));
-    std::printf("| size | packets lost | path | frames/s | complete | incomplete | lost | to Aravis |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
-    const int sizes[][2] = {{512, 512}, {sensorWidth, sensorHeight}};
-    for (const auto& size : sizes) {
-        // As fast as the camera goes at this size.
-        arv_camera_set_integer(probe, "Width", size[0], nullptr);
-        arv_camera_set_integer(probe, "Height", size[1], nullptr);
+    std::printf("| size | packets lost | path | frames/s | complete | incomplete | whole | lost | to Aravis |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    struct Size {
+        int width, height;
+        double frameRate;
+    };
+    const Size sizes[] = {{512, 512, 200.0}, {sensorWidth, sensorHeight, 25.0}};
+    for (const Size& size : sizes) {
+        arv_camera_set_integer(probe, "Width", size.width, nullptr);
+        arv_camera_set_integer(probe, "Height", size.height, nullptr);
         double minRate = 0, maxRate = 0;
         arv_camera_get_frame_rate_bounds(probe, &minRate, &maxRate, nullptr);
-        arv_camera_set_frame_rate(probe, maxRate, nullptr);
+        arv_camera_set_frame_rate(probe, fastest ? maxRate : size.frameRate, nullptr);
+        const double frameRate = arv_camera_get_frame_rate(probe, nullptr);
         g_object_unref(probe);
         Figures aravis, contract, adapter;
         for (int round = 0; round < rounds; ++round) {
-            aravis.Add(ThroughAravis(size[0], size[1], seconds));
-            contract.Add(ThroughTheContract(size[0], size[1], seconds));
-            adapter.Add(ThroughTheAdapter(size[0], size[1], seconds));
+            aravis.Add(ThroughAravis(size.width, size.height, seconds));
+            contract.Add(ThroughTheContract(size.width, size.height, seconds));
+            adapter.Add(ThroughTheAdapter(size.width, size.height, seconds));
         }
-        aravis.Print("straight through Aravis", size[0], size[1], lostPercent, 0);
-        contract.Print("through the contract", size[0], size[1], lostPercent, aravis.Rate());
-        adapter.Print("through the adapter", size[0], size[1], lostPercent, aravis.Rate());
+        aravis.Print("straight through Aravis", size.width, size.height, frameRate, lostPercent, 0);
+        contract.Print("through the contract", size.width, size.height, frameRate, lostPercent, aravis.Rate());
+        adapter.Print("through the adapter", size.width, size.height, frameRate, lostPercent, aravis.Rate());
         probe = arv_camera_new(fakecam::kCameraId, nullptr);
         if (probe == nullptr) Fail("the fake camera is gone");
     }

@@ -9,7 +9,8 @@
 #   --lost-per-thousand N  the camera drops N of every thousand stream packets it sends
 #   --second-camera        a second camera, serial GV02, on 127.0.0.2 (added to loopback here)
 # PROGRAM learns the cameras' process ids from KVXARV_FAKE_CAMERA_PID and
-# KVXARV_SECOND_CAMERA_PID, the loss from KVXARV_LOST_PER_THOUSAND. Exit status: PROGRAM's, 77 when no namespace can be made here (the
+# KVXARV_SECOND_CAMERA_PID, the loss from KVXARV_LOST_PER_THOUSAND. PROGRAM is stopped after
+# KVXARV_TIME_LIMIT seconds (100 unless set). Exit status: PROGRAM's, 77 when no namespace can be made here (the
 # test is then reported as skipped), 1 when a camera does not come up.
 set -u
 
@@ -103,4 +104,4 @@ if [ -n "$second" ]; then
   export KVXARV_SECOND_CAMERA_PID
 fi
 
-timeout --kill-after=5 100 "$@"
+timeout --kill-after=5 "${KVXARV_TIME_LIMIT:-100}" "$@"
