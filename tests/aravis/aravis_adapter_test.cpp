@@ -353,8 +353,8 @@ TEST_F(AravisAdapter, ASecondHostIsRefusedTheCameraTheFirstHolds) {
     std::ifstream secondLog(harness::JoinPath(documents, "Quellin Imaging/AdapterKorvex/VelmiraAdapterKorvex.log"));
     std::stringstream secondLines;
     secondLines << secondLog.rdbuf();
-    EXPECT_NE(secondLines.str().find("InitializeVideoChannel: ERROR. Error while opening camera. ChannelID=0. "
-                                     "Reason=KvxErrorInvalidAccess (-6)"),
+    EXPECT_NE(secondLines.str().find("InitializeVideoChannel: ERROR. Error while opening camera. ChannelID=0. " +
+                                     Reason(KvxErrorInvalidAccess)),
               std::string::npos)
         << secondLines.str();
 

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,8 +18,8 @@
 #include "sdk/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
+#include "tests/aravis/png_pattern.h"
 #include "tests/harness/host_harness.h"
-#include "tests/zikhost/png_reader.h"
 #include "tests/zikhost/zikhost_runner.h"
 
 namespace {
@@ -40,15 +39,6 @@ protected:
     void TearDown() override { fakecam::ExpectNoGlibWarnings(); }
     harness::TestEnvironment env;
 };
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // The frame records a callback saw, each queued again at once.
 struct Seen {
@@ -105,7 +95,7 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
     for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    EXPECT_TRUE(WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
     frames.sdk = nullptr;
     EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
@@ -189,16 +179,8 @@ TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
                                           std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
     ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
     EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
-    for (int number = 1; number <= 10; ++number) {
-        char name[32];
-        std::snprintf(name, sizeof name, "channel0-%04d.png", number);
-        const zikhost_test::DecodedPng png = zikhost_test::ReadPng(harness::JoinPath(out, name));
-        ASSERT_TRUE(png.ok) << name;
-        ASSERT_EQ(png.width, kWidth);
-        ASSERT_EQ(png.height, kHeight);
-        const std::vector<uint8_t> pixels(png.samples.begin(), png.samples.end());
-        EXPECT_EQ(fakecam::PatternMismatch(pixels.data(), kWidth, kHeight, pixels[0]), "") << name;
-    }
+    for (int number = 1; number <= 10; ++number)
+        EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
 }
 
 }  // namespace

@@ -454,15 +454,6 @@ struct FramePool {
     std::vector<std::vector<uint8_t>> buffers;
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 size_t ReceivedCount() {
     std::lock_guard<std::mutex> lock(received->mutex);
     return received->records.size();
@@ -534,7 +525,7 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
     const std::unique_ptr<FramePool> flowing = StartFlowing(4, kWidth, kHeight);
     const FramePool& pool = *flowing;
     const uint32_t payload = pool.records[0].bufferSize;
-    EXPECT_TRUE(WaitFor([] { return ReceivedCount() >= 8; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 8; }, std::chrono::seconds(10)));
     frames.requeueWith = nullptr;
     Stop();
     const size_t atStop = ReceivedCount();
@@ -606,7 +597,7 @@ TEST_F(AravisFrames, FlushRevokeAndEndWhileFramesFlow) {
     EXPECT_EQ(sdk->KvxFrameAnnounce(camera, &pool.records[0], 100u), KvxErrorStructSize);
     EXPECT_EQ(sdk->KvxFrameRevoke(camera, &pool.records[0]), KvxErrorBusy) << "Aravis holds it in the stream";
     ASSERT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    ASSERT_TRUE(WaitFor([] { return ReceivedCount() >= 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 3; }, std::chrono::seconds(10)));
 
     // A flush while frames flow takes every frame out of the camera: no callback follows.
     frames.requeueWith = nullptr;
@@ -617,7 +608,7 @@ TEST_F(AravisFrames, FlushRevokeAndEndWhileFramesFlow) {
     // The flushed frames queue again and flow again.
     for (KvxFrame_t& record : pool.records)
         ASSERT_EQ(sdk->KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
-    EXPECT_TRUE(WaitFor([&] { return ReceivedCount() > afterFlush; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(fakecam::WaitFor([&] { return ReceivedCount() > afterFlush; }, std::chrono::seconds(5)));
 
     // Revoking everything while the stream runs, then ending: nothing is delivered any more.
     ASSERT_EQ(sdk->KvxFrameRevokeAll(camera), KvxErrorSuccess);
@@ -638,7 +629,7 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
     const int cameraProcess = fakecam::CameraProcess();
     ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
     const std::unique_ptr<FramePool> pool = StartFlowing(4, 128, 64);
-    ASSERT_TRUE(WaitFor([] { return ReceivedCount() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 2; }, std::chrono::seconds(10)));
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
     // First each request waits out the protocol's retries and times out; once Aravis's heartbeat

@@ -7,10 +7,12 @@
 // The camera runs at 200 frames/s at 512 x 512 and 25 at its largest image, below what its sender
 // manages on this machine, so that every path is offered the same frames; `max` asks for its
 // fastest rate instead, where the sender's pace (and so every figure) moves with the machine's
-// load. The paths take turns, `rounds` times for `seconds` each, and each row sums its turns.
+// load; `largest` measures the largest image alone (where few frames come whole under loss, and
+// long runs are wanted). The paths take turns, `rounds` times for `seconds` each, and each row
+// sums its turns.
 //
 //   KVXARV_TIME_LIMIT=300 sh tests/aravis/with_fake_camera.sh [--lost-per-thousand N]
-//       build/release/bin/aravis_throughput [seconds [rounds [max]]]     (one command line)
+//       build/release/bin/aravis_throughput [seconds [rounds [max] [largest]]]     (one command line)
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -106,11 +108,12 @@ Figures ThroughAravis(int width, int height, double seconds) {
 CKorvelAPIAccess* sdk = nullptr;
 std::mutex countMutex;
 Figures contractFigures;
+bool contractCounting = false;  // frames count from the start to the end of the measured time
 
 void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
     {
         std::lock_guard<std::mutex> lock(countMutex);
-        contractFigures.Count(frame->receiveStatus == 0, frame->frameID);
+        if (contractCounting) contractFigures.Count(frame->receiveStatus == 0, frame->frameID);
     }
     sdk->KvxCaptureFrameQueue(camera, frame, OnFrame);
 }
@@ -136,12 +139,23 @@ Figures ThroughTheContract(int width, int height, double seconds) {
     }
     binding.KvxCaptureStart(camera);
     for (KvxFrame_t& frame : frames) binding.KvxCaptureFrameQueue(camera, &frame, OnFrame);
-    const auto start = Clock::now();
+    // Measured as the other paths are: from the camera's start to the end of the time, the
+    // commands outside.
     binding.KvxFeatureCommandRun(camera, "AcquisitionStart");
+    const auto start = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(countMutex);
+        contractCounting = true;
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    double elapsed = 0;
+    {
+        std::lock_guard<std::mutex> lock(countMutex);
+        contractCounting = false;
+        elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    }
     binding.KvxFeatureCommandRun(camera, "AcquisitionStop");
     binding.KvxCaptureEnd(camera);
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     binding.KvxCaptureQueueFlush(camera);
     binding.KvxFrameRevokeAll(camera);
     binding.KvxCameraClose(camera);
@@ -216,7 +230,11 @@ int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
     const double seconds = argc > 1 ? std::atof(argv[1]) : 2.0;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
-    const bool fastest = argc > 3 && std::string(argv[3]) == "max";
+    bool fastest = false, largestOnly = false;
+    for (int i = 3; i < argc; ++i) {
+        fastest = fastest || std::string(argv[i]) == "max";
+        largestOnly = largestOnly || std::string(argv[i]) == "largest";
+    }
     const char* lost = std::getenv("KVXARV_LOST_PER_THOUSAND");
     const double lostPercent = lost ? std::atof(lost) / 10.0 : 0.0;
     arv_update_device_list();
@@ -235,6 +253,7 @@ int main(int argc, char** argv) {
     };
     const Size sizes[] = {{512, 512, 200.0}, {sensorWidth, sensorHeight, 25.0}};
     for (const Size& size : sizes) {
+        if (largestOnly && &size == &sizes[0]) continue;
         arv_camera_set_integer(probe, "Width", size.width, nullptr);
         arv_camera_set_integer(probe, "Height", size.height, nullptr);
         double minRate = 0, maxRate = 0;

@@ -5,7 +5,9 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ constexpr double kUnitScaleExposureUs = 10000.0;
 // Ends the process unless its network namespace holds nothing but loopback (with_fake_camera.sh
 // makes such a namespace): discovery must never broadcast anywhere else.
 void RequireLoopbackOnlyNamespace();
+
+// Looks at `condition` every 5 ms until it holds (true) or `limit` has passed (false).
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 // The fake camera's process, from KVXARV_FAKE_CAMERA_PID; 0 when not known.
 int CameraProcess();
