@@ -22,6 +22,9 @@
 #include "tests/harness/host_harness.h"
 #include "tests/zikhost/zikhost_runner.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

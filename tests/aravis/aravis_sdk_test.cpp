@@ -20,6 +20,9 @@
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -30,6 +30,9 @@
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
