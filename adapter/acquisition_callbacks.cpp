@@ -1,8 +1,10 @@
 // acquisition_callbacks.cpp - StartAcquisition and StopAcquisition, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/acquisition.h"
 #include "diag/adapter_log.h"
+
+namespace adapter {
 
 namespace {
 
@@ -32,3 +34,5 @@ uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     return RunChannelCallback(kStopSpec, errorText, channelID, {},
                               [](const ChannelCall& call) { return StopChannelAcquisition(call, g_session->Frames()); });
 }
+
+}  // namespace adapter

@@ -3,8 +3,10 @@
 //
 // None logs an entry line or opens a closed camera; each hands its channel to channel/.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/feature_introspection.h"
+
+namespace adapter {
 
 namespace {
 
@@ -57,3 +59,5 @@ uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char
         kGetFeatureAttrSpec, errorText, channelID, {{addr, "feature name"}, {answer, "answer"}},
         [&](const ChannelCall& call) { return GetFeatureAttribute(call, addr, selector, answer); });
 }
+
+}  // namespace adapter

@@ -3,9 +3,11 @@
 // All three log their entry line before they wait for the API mutex, open a closed camera and
 // leave it open (without packet-size negotiation), and then hand the named feature to channel/.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/feature_value_access.h"
 #include "diag/adapter_log.h"
+
+namespace adapter {
 
 namespace {
 
@@ -55,3 +57,5 @@ uint32_t HOST_CALL ExecuteCommand(char* errorText, int64_t channelID, const char
     return RunChannelCallback(kExecuteCommandSpec, errorText, channelID, {{addr, "feature name"}},
                               [&](const ChannelCall& call) { return ExecuteFeatureCommand(call, addr); });
 }
+
+}  // namespace adapter

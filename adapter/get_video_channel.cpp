@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "adapter/adapter_state.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/video_channel_descriptor.h"
+#include "adapter/callbacks.h"
+#include "host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
 #include "platform/platform.h"
 #include "adapter/initialization.h"
@@ -12,6 +12,8 @@
 #include "channel/channel_opening.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
+
+namespace adapter {
 
 namespace {
 
@@ -88,3 +90,5 @@ extern "C" PLATFORM_EXPORT int32_t HOST_CALL GetVideoChannel(char* errorText, in
         return HandOutChannel(errorText, channelID, descriptor);
     });
 }
+
+}  // namespace adapter

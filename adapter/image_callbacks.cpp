@@ -1,8 +1,10 @@
 // image_callbacks.cpp - GetImageStatus, GetImageAttributes and GetImage, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/image_attributes.h"
+#include "adapter/callbacks.h"
+#include "host/image_attributes.h"
 #include "channel/image_delivery.h"
+
+namespace adapter {
 
 namespace {
 
@@ -53,3 +55,5 @@ uint32_t HOST_CALL GetImage(char* errorText, int64_t channelID, void* destinatio
             return uint32_t{1};
         });
 }
+
+}  // namespace adapter

@@ -10,8 +10,10 @@
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
 #include "diag/host_identification.h"
-#include "sdk/api_path.h"
+#include "binding/api_path.h"
 #include "sdk/status_name.h"
+
+namespace adapter {
 
 namespace {
 
@@ -117,3 +119,5 @@ void EnumCameras(CKorvelAPIAccess& sdk, CAdapterData& table) {
     }
     AdapterLog(__LINE__, "%s: Found %d camera(s)\n", label, found);
 }
+
+}  // namespace adapter

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "adapter/camera_table.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
+
+namespace adapter {
 
 // Opens the log, reports the environment, binds the SDK libraries, starts the SDK, enumerates
 // the cameras and registers the exit handler. Runs under the API mutex.
@@ -10,3 +12,5 @@ void InitializeAdapter();
 
 // Fills the camera table from the SDK's camera listing.
 void EnumCameras(CKorvelAPIAccess& sdk, CAdapterData& table);
+
+}  // namespace adapter

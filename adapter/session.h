@@ -11,8 +11,10 @@
 
 #include "adapter/camera_table.h"
 #include "channel/frame_path.h"
-#include "sdk/image_transform_api_access.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/image_transform_api_access.h"
+#include "binding/korvel_api_access.h"
+
+namespace adapter {
 
 class AdapterSession {
 public:
@@ -34,3 +36,5 @@ private:
     CKorvelAPIAccess sdk_;
     FramePath frames_;
 };
+
+}  // namespace adapter

@@ -1,9 +1,11 @@
 // setup_common_params.cpp - the host callback that applies exposure, trigger mode and region of interest.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/common_params.h"
+#include "adapter/callbacks.h"
+#include "host/common_params.h"
 #include "channel/common_params_setup.h"
 #include "diag/adapter_log.h"
+
+namespace adapter {
 
 namespace {
 
@@ -24,3 +26,5 @@ uint32_t HOST_CALL SetupCommonParams(char* errorText, int64_t channelID, CommonP
         return ApplyCommonParams(call, requested);
     });
 }
+
+}  // namespace adapter

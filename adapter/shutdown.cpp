@@ -5,10 +5,12 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/camera_lifecycle.h"
 #include "diag/adapter_log.h"
 #include "platform/platform.h"
+
+namespace adapter {
 
 const CloseMessages kReleaseMessages = {"%s: channelID=%lld. KvxCaptureQueueFlush FAILED.\n",
                                         "%s: channelID=%lld. KvxFrameRevokeAll FAILED.\n",
@@ -105,3 +107,5 @@ void Exit() {
         g_exitHandlerRunning = false;
     }
 }
+
+}  // namespace adapter

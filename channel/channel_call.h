@@ -7,8 +7,10 @@
 #include <cstdint>
 
 #include "channel/channel_entry.h"
-#include "sdk/image_transform_api_access.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/image_transform_api_access.h"
+#include "binding/korvel_api_access.h"
+
+namespace adapter {
 
 struct ChannelCall {
     const char* label;    // the operation's name, first in every message
@@ -26,3 +28,5 @@ struct ChannelCall {
 
 // A camera as messages print it with "0x%08X": the low 32 bits of its handle.
 inline unsigned PrintedCamera(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
+
+}  // namespace adapter

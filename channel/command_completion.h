@@ -1,7 +1,9 @@
 // command_completion.h - waiting for a command feature that was run to report done.
 #pragma once
 
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
+
+namespace adapter {
 
 enum class CommandCompletion {
     kDone,         // the query said done
@@ -14,3 +16,5 @@ enum class CommandCompletion {
 // pause, so even a command done at once costs one pause.
 CommandCompletion AwaitCommandDone(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* command,
                                    long long timeoutMs);
+
+}  // namespace adapter

@@ -3,12 +3,14 @@
 
 #include <vector>
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
+
+namespace adapter {
 
 namespace {
 
@@ -122,3 +124,5 @@ uint32_t GetFeatureAttribute(const ChannelCall& call, const char* addr, uint32_t
     CopyToHostText(answer, IsExactlyOne(selector == 2 ? readable : writable) ? "True" : "False");
     return 0;
 }
+
+}  // namespace adapter

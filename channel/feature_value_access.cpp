@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "channel/command_completion.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
+
+namespace adapter {
 
 namespace {
 
@@ -235,3 +237,5 @@ uint32_t ExecuteFeatureCommand(const ChannelCall& call, const char* addr) {
                    addr);
     return 0;
 }
+
+}  // namespace adapter

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
+
+namespace adapter {
 
 void CopyToHostText(char* buffer, const char* text) {
     const size_t length = text ? strnlen(text, kHostTextSize - 1) : 0;
@@ -20,3 +22,5 @@ void FormatHostText(char* buffer, const char* format, ...) {
     va_end(arguments);
     if (length < 0) buffer[0] = '\0';
 }
+
+}  // namespace adapter

@@ -11,6 +11,8 @@
 #include "sdk/kvx_pixel_format.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 
@@ -72,10 +74,10 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
 void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame) {
     const KvxError_t status = call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, frames.FrameCallback());
     if (status == KvxErrorSuccess) return;
-    char text[kErrorTextSize];
+    char text[kHostTextSize];
     FormatErrorText(text, sizeof text, "%s: ERROR while re-queuing frame. channelID=%lld. Reason=%s (%d)", call.label,
                     call.PrintedChannel(), StatusName(status), status);
-    if (call.errorText) FormatErrorText(call.errorText, kErrorTextSize, "%s", text);
+    if (call.errorText) FormatErrorText(call.errorText, kHostTextSize, "%s", text);
     AdapterLog(__LINE__, "%s, (%d)\n", text, status);
 }
 
@@ -142,3 +144,5 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* de
     GiveFrameBack(call, frames, frame);
     return result;
 }
+
+}  // namespace adapter

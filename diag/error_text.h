@@ -3,10 +3,11 @@
 
 #include <cstddef>
 
+#include "host/video_channel_descriptor.h"
 #include "platform/abi.h"
 
-// Size of every text buffer a host hands in, terminator included.
-constexpr size_t kErrorTextSize = 256;
+namespace adapter {
+
 
 // printf-style into buffer of size bytes (terminator included); a longer text is cut.
 // Returns the characters written, or -1 when formatting failed or there is no buffer.
@@ -19,3 +20,5 @@ void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) PL
 
 // The log entry names the line of the call, not one line of the reporting function.
 #define ReportFailure(...) ReportFailureAt(__LINE__, __VA_ARGS__)
+
+}  // namespace adapter

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 
 namespace randomhost {
 

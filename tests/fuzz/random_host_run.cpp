@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "adapter/host/common_params.h"
-#include "adapter/host/image_attributes.h"
+#include "host/common_params.h"
+#include "host/image_attributes.h"
 #include "tests/fuzz/random_host_checks.h"
 #include "tests/fuzz/random_host_probe.h"
 #include "tests/harness/host_harness.h"

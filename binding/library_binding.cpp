@@ -1,10 +1,12 @@
 // library_binding.cpp - loading an SDK library and binding its entry points by name.
-#include "sdk/library_binding.h"
+#include "binding/library_binding.h"
 
 #include <cstring>
 #include <string>
 
 #include "diag/adapter_log.h"
+
+namespace adapter {
 
 namespace binding {
 
@@ -28,3 +30,5 @@ bool AssignProcAddress(platform::ModuleHandle module, const char* label, const E
 }
 
 }  // namespace binding
+
+}  // namespace adapter

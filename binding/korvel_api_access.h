@@ -6,7 +6,9 @@
 
 #include "platform/platform.h"
 #include "sdk/kvx_api.h"
-#include "sdk/library_binding.h"
+#include "binding/library_binding.h"
+
+namespace adapter {
 
 class CKorvelAPIAccess {
 public:
@@ -27,3 +29,5 @@ private:
 
     KVX_SDK_ENTRY_POINTS(KVX_BINDING_MEMBER)
 };
+
+}  // namespace adapter

@@ -1,5 +1,7 @@
 // korvel_api_access.cpp - loading and binding the camera SDK library.
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
+
+namespace adapter {
 
 CKorvelAPIAccess::CKorvelAPIAccess(const std::filesystem::path& sdkHome) : libraryFile_(platform::kSdkLibraryFile) {
     module_ = binding::LoadApiLibrary(sdkHome, libraryFile_.c_str(), binding::LoadCall::FromOwnDir);
@@ -26,3 +28,5 @@ CKorvelAPIAccess::~CKorvelAPIAccess() {
     if (module_) platform::FreeLibraryModule(module_);
     module_ = nullptr;
 }
+
+}  // namespace adapter

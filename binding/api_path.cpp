@@ -1,9 +1,11 @@
 // api_path.cpp - locating the camera SDK through KORVEX_HOME.
-#include "sdk/api_path.h"
+#include "binding/api_path.h"
 
 #include <cstdlib>
 
 #include "diag/adapter_log.h"
+
+namespace adapter {
 
 std::filesystem::path GetKvxApiPath() {
     const char* home = std::getenv("KORVEX_HOME");
@@ -17,3 +19,5 @@ std::filesystem::path GetKvxApiPath() {
         AdapterLog(__LINE__, "%s: KvxAPI not found.\n", "GetKvxApiPath");
     return path;
 }
+
+}  // namespace adapter
