@@ -101,7 +101,8 @@ typedef int32_t(PLATFORM_CALL* KvxSim_ReadFeature_t)(const char* cameraId, const
 // Only the camera library exports these.
 #define KVXSIM_CAMERA_CONTROLS(X)                                                                   \
     X(KvxSim_AddCameraAfterNextCount) X(KvxSim_SetFeatureAccess) X(KvxSim_ReadFeature)              \
-    X(KvxSim_FireLineEdge) X(KvxSim_ReadFrameCounters) X(KvxSim_CameraHandle) X(KvxSim_ListedCameraId)
+    X(KvxSim_FireLineEdge) X(KvxSim_ReadFrameCounters) X(KvxSim_ReadCaptureState) X(KvxSim_CameraHandle)    \
+    X(KvxSim_ListedCameraId)
 
 // One pointer per control function, null until resolved from a loaded library.
 struct KvxSimControls {
