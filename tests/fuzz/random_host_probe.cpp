@@ -1,15 +1,11 @@
-// random_host_probe.cpp - the simulator's capture state and listing, read by name from its module.
+// random_host_probe.cpp - the simulator's capture state and listing, resolved from its control list.
 #include "tests/fuzz/random_host_probe.h"
-
-#include "tools/adapter_loader.h"
 
 namespace randomhost {
 
 SimProbe::SimProbe(const std::string& libraryPath) : module_(platform::LoadLibraryPlain(libraryPath.c_str())) {
-    if (!module_) return;
-    captureState_ = ExportedFunction<KvxSim_ReadCaptureState_t>(module_, "KvxSim_ReadCaptureState");
-    counters_ = ExportedFunction<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
-    listed_ = ExportedFunction<KvxSim_ListedCameraId_t>(module_, "KvxSim_ListedCameraId");
+    if (module_)
+        loaded_ = controls_.Resolve([this](const char* name) { return platform::FindSymbol(module_, name); }, true);
 }
 
 SimProbe::~SimProbe() {
@@ -17,16 +13,16 @@ SimProbe::~SimProbe() {
 }
 
 bool SimProbe::CaptureState(const std::string& cameraId, KvxSimCaptureState& state) const {
-    return captureState_ && captureState_(cameraId.c_str(), &state) == 0;
+    return loaded_ && controls_.KvxSim_ReadCaptureState(cameraId.c_str(), &state) == 0;
 }
 
 bool SimProbe::Counters(const std::string& cameraId, KvxSimFrameCounters& counters) const {
-    return counters_ && counters_(cameraId.c_str(), &counters) == 0;
+    return loaded_ && controls_.KvxSim_ReadFrameCounters(cameraId.c_str(), &counters) == 0;
 }
 
 std::string SimProbe::ListedCamera(int32_t index) const {
     char id[256] = {};
-    if (!listed_ || listed_(index, id, sizeof id) != 0) return std::string();
+    if (!loaded_ || controls_.KvxSim_ListedCameraId(index, id, sizeof id) != 0) return std::string();
     return id;
 }
 

@@ -7,7 +7,6 @@
 
 #include "platform/platform.h"
 #include "sim/kvxsim_control.h"
-#include "sim/kvxsim_listing_control.h"
 
 namespace randomhost {
 
@@ -18,7 +17,7 @@ public:
     SimProbe(const SimProbe&) = delete;
     SimProbe& operator=(const SimProbe&) = delete;
 
-    bool Loaded() const { return captureState_ && counters_ && listed_; }
+    bool Loaded() const { return loaded_; }
     bool CaptureState(const std::string& cameraId, KvxSimCaptureState& state) const;
     bool Counters(const std::string& cameraId, KvxSimFrameCounters& counters) const;
     // The ID of the camera the SDK lists at `index` now; empty when there is none.
@@ -26,9 +25,8 @@ public:
 
 private:
     platform::ModuleHandle module_ = nullptr;
-    KvxSim_ReadCaptureState_t captureState_ = nullptr;
-    KvxSim_ReadFrameCounters_t counters_ = nullptr;
-    KvxSim_ListedCameraId_t listed_ = nullptr;
+    KvxSimControls controls_;
+    bool loaded_ = false;
 };
 
 }  // namespace randomhost
