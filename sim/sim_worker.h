@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include "platform/support.h"
 
 namespace kvxsim {
 
