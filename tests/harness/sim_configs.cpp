@@ -39,7 +39,9 @@ std::string CameraJson(const SimCamera& camera) {
                        ", \"packetSizeCompletion\": " + camera.packetSizeCompletion +
                        ", \"openStatus\": " + std::to_string(camera.openStatus) +
                        ", \"closeStatus\": " + std::to_string(camera.closeStatus) +
-                       ", \"closeFailures\": " + std::to_string(camera.closeFailures) + ", \"features\": [" +
+                       ", \"closeFailures\": " + std::to_string(camera.closeFailures) +
+                       ", \"timing\": " + JsonString(camera.timing) + ", \"image\": " + JsonString(camera.image) +
+                       ", \"features\": [" +
                        camera.features + "]";
     if (!camera.extra.empty()) json += ", " + camera.extra;
     return json + "}";

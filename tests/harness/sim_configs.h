@@ -25,6 +25,10 @@ struct SimCamera {
     int openStatus = 0;
     int closeStatus = 0;
     int closeFailures = -1;
+    // Tests ask for frames as fast as buffers come back and for the byte pattern as the image
+    // ("camera" and "scene" are the simulator's defaults).
+    std::string timing = "buffers";
+    std::string image = "pattern";
     std::string features = StandardFeatures();  // JSON array members, without brackets
     std::string extra;                          // further members of the camera object
 };

@@ -33,9 +33,11 @@ void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t stream, KvxFrame_t* frame)
     g_arrived.notify_all();
 }
 
-// A camera of 8 x 4 pixels that streams once "AcquisitionStart" ran (or per trigger).
+// A camera of 8 x 4 pixels that streams once "AcquisitionStart" ran (or per trigger), as fast as
+// buffers come back, with the byte pattern as its image.
 std::string Configuration(const std::string& trigger, const std::string& capture = "") {
-    return R"({"cameras": [{"id": "CAM", "interface": "USB", )" + capture + R"( "features": [
+    return R"({"cameras": [{"id": "CAM", "interface": "USB", "timing": "buffers", "image": "pattern", )" + capture +
+           R"( "features": [
         {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
         {"name": "OffsetX", "type": "Int", "value": 2}, {"name": "OffsetY", "type": "Int", "value": 6},
         {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505},
