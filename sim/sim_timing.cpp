@@ -37,7 +37,8 @@ FrameTiming TimingOf(Camera& camera) {
     const FeatureSet& features = camera.Features(HandleKind::Camera);
     FrameTiming timing;
     timing.perBuffer = def.timing == Timing::Buffers && def.frameRate == 0;
-    const double exposure = std::max(0.0, FloatOr(features, "ExposureTime", 0)) * 1e-6;
+    const double exposureUs = FloatOr(features, "ExposureTime", FloatOr(features, "ExposureTimeAbs", 0));
+    const double exposure = std::max(0.0, exposureUs) * 1e-6;
     if (def.timing == Timing::Camera) timing.triggerDelay = Nanoseconds(exposure + def.readoutMicroseconds * 1e-6);
     if (def.frameRate > 0) {
         timing.period = Nanoseconds(1 / def.frameRate);

@@ -1,6 +1,6 @@
 // sim_timing.h - how fast a simulated camera makes its frames, from its definition and the
 // features that set its timing ("AcquisitionFrameRate", "AcquisitionFrameRateEnable",
-// "ExposureTime"), and what "ResultingFrameRate" reads.
+// "ExposureTime" or "ExposureTimeAbs"), and what "ResultingFrameRate" reads.
 #pragma once
 
 #include <chrono>
