@@ -101,7 +101,7 @@ const char* const kDemoConfiguration =
         {"name": "AcquisitionResultingFrameRate", "type": "Float", "value": 60, "min": 0, "max": 165, "access": "RO", "unit": "Hz", "category": "/AcquisitionControl"},
         {"name": "AcquisitionStart", "type": "Command", "category": "/AcquisitionControl"},
         {"name": "AcquisitionStop", "type": "Command", "category": "/AcquisitionControl"},
-        {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart"], "category": "/AcquisitionControl"},
+        {"name": "TriggerSelector", "type": "Enum", "value": "FrameStart", "entries": ["FrameStart", "AcquisitionStart"], "category": "/AcquisitionControl"},
         {"name": "TriggerMode", "type": "Enum", "selector": "TriggerSelector", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
         {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
         {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
