@@ -48,6 +48,7 @@ struct FrameCamera {
     std::string features;  // further feature objects, each followed by a comma
     std::string capture;   // further camera members: "frameRate", "incompleteEvery", "chunkBytes", ...
     bool leftOpen = true;
+    std::string image = "pattern";  // or "scene"
 };
 
 // The PixelFormat entries every frame camera offers, with their PFNC codes.
