@@ -8,7 +8,7 @@ namespace kvxsim {
 
 namespace {
 
-// A camera that says nothing about its timing runs at this rate.
+// A camera that names neither its limit nor a rate runs at most at this rate.
 constexpr double kDefaultFrameRate = 30;
 
 double FloatOr(const FeatureSet& features, const char* name, double fallback) {
@@ -45,10 +45,11 @@ FrameTiming TimingOf(Camera& camera) {
         return timing;
     }
     double period = exposure + def.readoutMicroseconds * 1e-6;
-    if (def.maxFrameRate > 0) period = std::max(period, 1 / def.maxFrameRate);
     const double requested = RequestedRate(features);
+    const double limit = def.maxFrameRate > 0 || requested > 0 ? def.maxFrameRate : kDefaultFrameRate;
+    if (limit > 0) period = std::max(period, 1 / limit);
     if (requested > 0) period = std::max(period, 1 / requested);
-    timing.period = Nanoseconds(period > 0 ? period : 1 / kDefaultFrameRate);
+    timing.period = Nanoseconds(period);
     return timing;
 }
 
