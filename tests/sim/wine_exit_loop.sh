@@ -6,7 +6,8 @@
 #
 # Each round starts PARALLEL processes of adapter_scenario in each of its modes "end-acquiring"
 # and "unload-acquiring" at once (default 100 rounds of 2: 400 processes). A process that does
-# not end within 60 s is a hang; it is killed and counted. Prints the counts; the exit status is
+# not end within 60 s is a hang: the stacks of its threads are printed (gdb), then it is killed
+# and counted. Prints the counts; the exit status is
 # non-zero when any process hung or failed. Run by hand after a mingw build (see scripts/test.sh
 # for the Wine set-up); it does not belong to the suite.
 set -uo pipefail
@@ -49,25 +50,45 @@ started=$SECONDS
 for ((round = 0; round < rounds; ++round)); do
   pids=()
   modes=()
+  outs=()
   for mode in end-acquiring unload-acquiring; do
     for ((i = 0; i < parallel; ++i)); do
-      timeout -s KILL 60 wine "$build/bin/adapter_scenario.exe" "$mode" >"$work/out.$mode.$i" 2>&1 &
+      out="$work/out.$mode.$i"
+      wine "$build/bin/adapter_scenario.exe" "$mode" >"$out" 2>&1 &
       pids+=($!)
       modes+=("$mode")
+      outs+=("$out")
     done
+  done
+  # A process still there after 60 s hangs: its threads' stacks go to the report, then it is killed.
+  for ((tick = 0; tick < 600; ++tick)); do
+    alive=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  hung=()
+  for k in "${!pids[@]}"; do
+    if kill -0 "${pids[$k]}" 2>/dev/null; then
+      hung[$k]=1
+      timeout 60 gdb -p "${pids[$k]}" -batch -ex 'thread apply all bt' >>"${outs[$k]}" 2>&1
+      kill -KILL "${pids[$k]}" 2>/dev/null
+    fi
   done
   for k in "${!pids[@]}"; do
     wait "${pids[$k]}"
     status=$?
-    case $status in
-      0) outcome=ok ;;
-      137) outcome=hung ;;
-      *) outcome="status-$status" ;;
-    esac
+    if [[ -n "${hung[$k]:-}" ]]; then
+      outcome=hung
+    elif ((status == 0)); then
+      outcome=ok
+    else
+      outcome="status-$status"
+    fi
     key="${modes[$k]} $outcome"
     if [[ $outcome != ok ]]; then
       echo "--- ${modes[$k]}, round $round: $outcome" >&2
-      cat "$work/out.${modes[$k]}.$((k % parallel))" >&2
+      cat "${outs[$k]}" >&2
     fi
     counts[$key]=$((${counts[$key]:-0} + 1))
   done
