@@ -1,6 +1,5 @@
 // acquisition_callbacks.cpp - StartAcquisition and StopAcquisition, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "channel/acquisition.h"
 #include "diag/adapter_log.h"
@@ -24,12 +23,12 @@ const CallbackSpec kStopSpec = {
 uint32_t HOST_CALL StartAcquisition(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kStartSpec.label, static_cast<long long>(channelID));
     return RunChannelCallback(kStartSpec, errorText, channelID, {}, [](const ChannelCall& call) {
-        return StartChannelAcquisition(call, HostFrameGate(), g_adapterData->count);
+        return StartChannelAcquisition(call, g_session->Frames(), g_session->Table().count);
     });
 }
 
 uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kStopSpec.label, static_cast<long long>(channelID));
     return RunChannelCallback(kStopSpec, errorText, channelID, {},
-                              [](const ChannelCall& call) { return StopChannelAcquisition(call, HostFrameGate()); });
+                              [](const ChannelCall& call) { return StopChannelAcquisition(call, g_session->Frames()); });
 }

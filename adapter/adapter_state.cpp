@@ -1,24 +1,45 @@
 // adapter_state.cpp - definitions of the process-wide objects, in their order of creation.
 #include "adapter/adapter_state.h"
 
-// One translation unit keeps the creation order (and so the reverse destruction order) fixed.
-std::set<KvxHandle_t> StartedCameras;
-std::mutex g_apiMutex;
-FrameMutex g_frameMutex;
+#include <utility>
 
-std::unique_ptr<CAdapterData> g_adapterData;
-std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
-std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
+#include "adapter/frame_routing.h"
+
+// One translation unit keeps the creation order (and so the reverse destruction order) fixed.
+LoadTimeState g_loaded;
+std::unique_ptr<AdapterSession> g_session;
+std::atomic<bool> g_exitHandlerRunning{false};
 
 const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
 
+// Handing the path the set's address reads nothing of it: the path locks for every access.
+std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome) NO_THREAD_SAFETY_ANALYSIS {
+    return std::make_unique<AdapterSession>(
+        sdkHome, FramePath(g_loaded.frameMutex, g_loaded.startedCameras, &FrameReceivedCallback));
+}
+
+void ReplaceSession(std::unique_ptr<AdapterSession> next) {
+    {
+        FrameLock lock(g_loaded.frameMutex, FrameLockWait());
+        std::swap(g_session, next);
+    }
+    next.reset();
+}
+
 ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index) {
+    AdapterSession& session = *g_session;
     return ChannelCall{label,
                        errorText,
                        channelID,
                        index,
-                       g_adapterData->entries[index],
-                       g_adapterData->cameraInfos[index],
-                       *g_kvxApi,
-                       g_transformApi.get()};
+                       session.Table().entries[index],
+                       session.Table().cameraInfos[index],
+                       session.Sdk(),
+                       &session.Transform()};
+}
+
+std::chrono::milliseconds FrameLockWait() {
+    // Long beyond any frame callback's stay under the mutex, short beside a host's patience.
+    constexpr std::chrono::milliseconds kExitHandlerWait{2000};
+    return g_exitHandlerRunning.load() ? kExitHandlerWait : std::chrono::milliseconds{0};
 }

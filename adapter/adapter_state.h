@@ -1,39 +1,56 @@
 // adapter_state.h - the adapter's process-wide objects.
 //
-// Created at library load: the set of started cameras, then the API mutex, then the frame mutex
-// (destroyed in reverse at unload). The camera table and both bindings exist from an
-// initialisation to the next adapter shutdown; every user checks them before use.
+// Two kinds. What exists from the library's load on (the set of started cameras, the API mutex,
+// the frame mutex) lives in one static record, created in that order and destroyed in reverse.
+// What a start creates (both bindings and the camera table) is one AdapterSession behind one
+// pointer, installed and removed whole.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
-#include <set>
 
-#include "adapter/camera_table.h"
+#include "adapter/session.h"
 #include "channel/channel_call.h"
+#include "channel/frame_path.h"
 #include "channel/frame_queue.h"
 #include "platform/thread_safety.h"
-#include "sdk/image_transform_api_access.h"
-#include "sdk/korvel_api_access.h"
 
-// Serialises GetVideoChannel and every host callback; never taken twice by one thread.
-extern std::mutex g_apiMutex;
-// Guards StartedCameras, the frame queues and the frame counters; taken after the API mutex.
-extern FrameMutex g_frameMutex;
-// Camera handles whose frames are stored: the frame callback drops every other camera's.
-extern std::set<KvxHandle_t> StartedCameras GUARDED_BY(g_frameMutex);
+struct LoadTimeState {
+    // Camera handles whose frames are stored: the frame callback drops every other camera's.
+    StartedCameraSet startedCameras GUARDED_BY(frameMutex);
+    // Serialises GetVideoChannel and every host callback; never taken twice by one thread.
+    std::mutex apiMutex;
+    // Guards the started cameras, the frame queues and the frame counters, and every change of
+    // the session pointer; taken after the API mutex.
+    FrameMutex frameMutex;
+};
+extern LoadTimeState g_loaded;
 
-// Replaced and destroyed under both mutexes: the frame callback reads it under the frame mutex.
-extern std::unique_ptr<CAdapterData> g_adapterData;
-extern std::unique_ptr<CKorvelAPIAccess> g_kvxApi;
-extern std::unique_ptr<CQLIImageTransformAPIAccess> g_transformApi;
+// The session of the current start, or null. Replaced under the API mutex and the frame mutex
+// (the frame callback reads it under the frame mutex), never changed in place.
+extern std::unique_ptr<AdapterSession> g_session;
 
-// Channel `index` of the camera table, with both bindings, for an operation of channel/. Only
-// while the table and the SDK binding exist and `index` is a valid channel.
+// A new session for a start from `sdkHome`, with its frame path on the load-time state.
+std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome);
+// Installs `next` (null: none) under the frame mutex; the old session is destroyed after the
+// mutex was given back. Safe in the exit handler.
+void ReplaceSession(std::unique_ptr<AdapterSession> next);
+
+// Channel `index` of the session's table, for an operation of channel/. Only while a session
+// exists and `index` is a valid channel.
 ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index);
 
-// The adapter's version and build tag, shown in the start-up banner.
-constexpr int kAdapterVersionMajor = 2;
-constexpr int kAdapterVersionMinor = 0;
-constexpr int kAdapterVersionPatch = 1;
+// How long the work shared with the exit handler waits for the frame mutex: as long as it takes,
+// but bounded while the exit handler runs, which may hold the loader's lock at unload.
+std::chrono::milliseconds FrameLockWait();
+// Set by the exit handler for its run.
+extern std::atomic<bool> g_exitHandlerRunning;
+
+// The adapter's version and build tag, shown in the start-up banner. Both come from the build
+// (the project's version in CMakeLists.txt), which writes the same into the version resource.
+constexpr int kAdapterVersionMajor = VELMIRA_VERSION_MAJOR;
+constexpr int kAdapterVersionMinor = VELMIRA_VERSION_MINOR;
+constexpr int kAdapterVersionPatch = VELMIRA_VERSION_PATCH;
 extern const char* const kAdapterBuildTag;

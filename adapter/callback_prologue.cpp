@@ -12,14 +12,15 @@ Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
         ReportFailure(errorText, "%s: ERROR. Invalid %s pointer.", spec.label, argument.what);
         return Admission::kNullPointer;
     }
-    if (!g_kvxApi || !g_adapterData || (spec.needsTransform && !g_transformApi)) {
+    // A session has both bindings and the table, or there is none.
+    if (!g_session) {
         if (spec.invalidClassPointer) ReportFailure(errorText, spec.invalidClassPointer, spec.label);
         return Admission::kRefused;
     }
-    if (!g_adapterData->IsValidChannel(channelID)) {
+    const CAdapterData& table = g_session->Table();
+    if (!table.IsValidChannel(channelID)) {
         if (spec.invalidChannel)
-            ReportFailure(errorText, spec.invalidChannel, spec.label, static_cast<long long>(channelID),
-                          g_adapterData->count);
+            ReportFailure(errorText, spec.invalidChannel, spec.label, static_cast<long long>(channelID), table.count);
         return Admission::kRefused;
     }
     index = static_cast<uint32_t>(channelID);

@@ -1,7 +1,7 @@
 // callback_prologue.h - what every host callback does before its own steps.
 //
-// Guard against exceptions, take the API mutex, check the host's pointers, the bindings, the
-// camera table and the channel, open the camera on demand. Each callback states its own texts
+// Guard against exceptions, take the API mutex, check the host's pointers, the session and the
+// channel, open the camera on demand. Each callback states its own texts
 // for these checks in a CallbackSpec next to its steps; the steps then run with a ChannelCall.
 #pragma once
 
@@ -21,7 +21,6 @@ struct CallbackSpec {
     // "%s ... %lld ... %d" with the label, the channel and the number of cameras; null: silent.
     const char* invalidChannel;
     OnDemandOpen open = OnDemandOpen::kNever;
-    bool needsTransform = false;
 };
 
 // A pointer argument of the host's that the callback will read or write. A null one is refused
@@ -40,19 +39,22 @@ Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
                 std::initializer_list<HostPointer> pointers, uint32_t& index);
 
 inline uint32_t RefusedWithFailure() { return 1; }
+inline void NothingAfterwards() {}
 
 }  // namespace prologue_detail
 
 // The whole frame of a host callback. `steps(const ChannelCall&)` runs only for an admitted
 // channel (its camera opened where the spec asks for it) and returns the callback's result;
 // `refused()` gives the result, and writes whatever the callback writes then (an image status
-// word, say), when the bindings, the table or the channel were refused. A null host pointer
-// and a camera that cannot be opened give 1.
-template <typename Steps, typename Refused>
+// word, say), when the session or the channel were refused. A null host pointer and a camera
+// that cannot be opened give 1. `afterwards()` runs after the steps, still under the API mutex
+// but once their ChannelCall is gone, for work that may end the session it pointed into.
+template <typename Steps, typename Refused, typename Afterwards>
 uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t channelID,
-                            std::initializer_list<HostPointer> pointers, Steps steps, Refused refused) noexcept {
+                            std::initializer_list<HostPointer> pointers, Steps steps, Refused refused,
+                            Afterwards afterwards) noexcept {
     return GuardHostCall(spec.label, errorText, uint32_t{1}, [&]() -> uint32_t {
-        std::lock_guard<std::mutex> lock(g_apiMutex);
+        std::lock_guard<std::mutex> lock(g_loaded.apiMutex);
         uint32_t index = 0;
         switch (prologue_detail::Admit(spec, errorText, channelID, pointers, index)) {
             case prologue_detail::Admission::kNullPointer:
@@ -62,10 +64,22 @@ uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t c
             case prologue_detail::Admission::kAdmitted:
                 break;
         }
-        const ChannelCall call = TableChannel(spec.label, errorText, channelID, index);
-        if (!OpenCameraOnDemand(call, spec.open)) return 1;
-        return steps(call);
+        uint32_t result = 1;
+        {
+            const ChannelCall call = TableChannel(spec.label, errorText, channelID, index);
+            if (!OpenCameraOnDemand(call, spec.open)) return 1;
+            result = steps(call);
+        }
+        afterwards();
+        return result;
     });
+}
+
+template <typename Steps, typename Refused>
+uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t channelID,
+                            std::initializer_list<HostPointer> pointers, Steps steps, Refused refused) noexcept {
+    return RunChannelCallback(spec, errorText, channelID, pointers, steps, refused,
+                              prologue_detail::NothingAfterwards);
 }
 
 template <typename Steps>

@@ -1,6 +1,7 @@
-// frame_routing.cpp - the SDK's frame callback and the host threads' gate to the frame path.
+// frame_routing.cpp - the SDK's frame callback: from a frame to its channel's queue.
 #include "adapter/frame_routing.h"
 
+#include "adapter/adapter_state.h"
 #include "channel/frame_reception.h"
 #include "diag/adapter_log.h"
 
@@ -17,58 +18,25 @@ void DropFrameOfStoppedCamera(KvxHandle_t camera, const KvxFrame_t& frame) {
 }
 
 // The channel the frame's context names, null (with its log line) when there is none.
-ChannelEntry* ChannelOfFrame(const FrameLock&, const KvxFrame_t& frame) {
+ChannelEntry* ChannelOfFrame(const FrameLock&, const KvxFrame_t& frame) REQUIRES(g_loaded.frameMutex) {
     const auto* context = static_cast<const FrameContext*>(frame.context[0]);
     if (!context) {
         AdapterLog(__LINE__, "%s: ERROR. Invalid context parameter.\n", kReceivedLabel);
         return nullptr;
     }
-    // Both are replaced only under the frame mutex, which this thread holds.
-    if (!g_adapterData || !g_kvxApi) {
+    // The session is replaced only under the frame mutex, which this thread holds.
+    if (!g_session) {
         AdapterLog(__LINE__, "%s: ERROR. Invalid class pointer.\n", kReceivedLabel);
         return nullptr;
     }
-    if (!g_adapterData->IsValidChannel(context->channelID)) {
+    const CAdapterData& table = g_session->Table();
+    if (!table.IsValidChannel(context->channelID)) {
         AdapterLog(__LINE__, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.\n", kReceivedLabel,
-                   static_cast<long long>(context->channelID), g_adapterData->count);
+                   static_cast<long long>(context->channelID), table.count);
         return nullptr;
     }
-    return &g_adapterData->entries[context->channelID];
+    return &g_session->Table().entries[context->channelID];
 }
-
-class HostThreadsGate final : public FrameGate {
-public:
-    KvxFrameCallback FrameCallback() const override { return &FrameReceivedCallback; }
-
-    bool Admit(KvxHandle_t camera) override {
-        FrameLock lock(g_frameMutex);
-        return StartedCameras.insert(camera).second;
-    }
-    void Refuse(KvxHandle_t camera) override {
-        FrameLock lock(g_frameMutex);
-        StartedCameras.erase(camera);
-    }
-    bool IsAdmitted(KvxHandle_t camera) override {
-        FrameLock lock(g_frameMutex);
-        return StartedCameras.count(camera) != 0;
-    }
-    size_t Waiting(const ChannelEntry& entry) override {
-        FrameLock lock(g_frameMutex);
-        return entry.frameQueue.Size(lock);
-    }
-    KvxFrame_t* Oldest(const ChannelEntry& entry) override {
-        FrameLock lock(g_frameMutex);
-        return entry.frameQueue.Front(lock);
-    }
-    void RemoveOldest(ChannelEntry& entry) override {
-        FrameLock lock(g_frameMutex);
-        entry.frameQueue.PopFront(lock);
-    }
-    void Discard(ChannelEntry& entry) override {
-        FrameLock lock(g_frameMutex);
-        entry.frameQueue.Clear(lock);
-    }
-};
 
 }  // namespace
 
@@ -78,27 +46,15 @@ void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t stream
             AdapterLog(__LINE__, "%s: ERROR. Invalid KvxFrame_t.\n", kReceivedLabel);
             return;
         }
-        FrameLock lock(g_frameMutex);
-        if (StartedCameras.count(cameraHandle) == 0) {
+        FrameLock lock(g_loaded.frameMutex);
+        if (g_loaded.startedCameras.count(cameraHandle) == 0) {
             DropFrameOfStoppedCamera(cameraHandle, *frame);
             return;
         }
         ChannelEntry* entry = ChannelOfFrame(lock, *frame);
         if (!entry) return;
-        ReceiveFrame(lock, *entry, cameraHandle, frame, *g_kvxApi, &FrameReceivedCallback);
+        ReceiveFrame(lock, *entry, cameraHandle, frame, g_session->Sdk(), &FrameReceivedCallback);
     } catch (...) {
         // Nothing may reach the SDK's thread; the frame is dropped.
     }
-}
-
-FrameGate& HostFrameGate() {
-    static HostThreadsGate gate;
-    return gate;
-}
-
-void WithdrawFrames(ChannelEntry& entry) {
-    FrameLock lock(g_frameMutex, FrameLock::UnlessProcessEnds{});
-    if (entry.cameraHandle) StartedCameras.erase(entry.cameraHandle);
-    entry.frameQueue.Clear(lock);
-    entry.acquisitionStarted = false;
 }

@@ -2,12 +2,12 @@
 #include <mutex>
 
 #include "adapter/adapter_state.h"
-#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "adapter/host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
 #include "platform/platform.h"
 #include "adapter/initialization.h"
+#include "adapter/shutdown.h"
 #include "channel/camera_lifecycle.h"
 #include "channel/channel_opening.h"
 #include "diag/adapter_log.h"
@@ -45,19 +45,13 @@ bool InitializeVideoChannel(char* errorText, VideoChannelDescriptor& descriptor,
 }
 
 int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descriptor) {
-    if (!g_kvxApi) {
+    // A start builds both bindings and the table together, or none of them: without a session
+    // the SDK could not be bound at all.
+    if (!g_session) {
         ReportFailure(errorText, "%s: ERROR while loading '%s'.", kLabel, platform::kSdkLibraryFile);
         return 1;
     }
-    if (!g_transformApi) {
-        ReportFailure(errorText, "%s: ERROR while loading ImageTransformLibrary.", kLabel);
-        return 1;
-    }
-    if (!g_adapterData) {
-        ReportFailure(errorText, "%s: ERROR. Invalid AdapterData pointer.", kLabel);
-        return 1;
-    }
-    if (!g_adapterData->IsValidChannel(k)) {
+    if (!g_session->Table().IsValidChannel(k)) {
         AdapterLog(__LINE__, "%s: No further video channels found!\n", kLabel);
         return 1;
     }
@@ -76,7 +70,7 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
     // Closes whatever the failed opening left open (normally nothing, but a channel may have been
     // acquiring) before the channel is handed out as failed.
     const ChannelCall call = TableChannel(kLabel, errorText, k, static_cast<uint32_t>(k));
-    WithdrawFrames(call.entry);
+    if (g_session->Frames().Withdraw(call.entry, FrameLockWait())) EndStreaming(call, kReleaseMessages);
     CloseCameraHandle(call);
     ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
                   call.info.cameraId);
@@ -89,7 +83,7 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
 extern "C" PLATFORM_EXPORT int32_t HOST_CALL GetVideoChannel(char* errorText, int32_t channelID,
                                                              VideoChannelDescriptor* descriptor) {
     return GuardHostCall(kLabel, errorText, int32_t{1}, [&]() -> int32_t {
-        std::lock_guard<std::mutex> lock(g_apiMutex);
+        std::lock_guard<std::mutex> lock(g_loaded.apiMutex);
         if (channelID == 0) InitializeAdapter();
         return HandOutChannel(errorText, channelID, descriptor);
     });

@@ -1,6 +1,5 @@
 // image_callbacks.cpp - GetImageStatus, GetImageAttributes and GetImage, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/frame_routing.h"
 #include "adapter/host/callbacks.h"
 #include "adapter/host/image_attributes.h"
 #include "channel/image_delivery.h"
@@ -20,8 +19,6 @@ const CallbackSpec kImageSpec = {
     "GetImage",
     "%s: ERROR. Invalid class pointer.",
     "%s: ERROR. Invalid channelID=%lld. Available cameras=%d",
-    OnDemandOpen::kNever,
-    true,
 };
 
 }  // namespace
@@ -30,7 +27,7 @@ uint32_t HOST_CALL GetImageStatus(char* errorText, int64_t channelID, uint32_t* 
     return RunChannelCallback(
         kStatusSpec, errorText, channelID, {{imageStatus, "imageStatus"}},
         [&](const ChannelCall& call) {
-            *imageStatus = QueueStatus(HostFrameGate(), call.entry);
+            *imageStatus = QueueStatus(g_session->Frames(), call.entry);
             return uint32_t{0};
         },
         [&] {
@@ -43,14 +40,14 @@ uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageA
                                       uint32_t* imageStatus) {
     return RunChannelCallback(kAttributesSpec, errorText, channelID,
                               {{attributes, "attributes"}, {imageStatus, "imageStatus"}}, [&](const ChannelCall& call) {
-                                  return DescribeOldestFrame(call, HostFrameGate(), *attributes, *imageStatus);
+                                  return DescribeOldestFrame(call, g_session->Frames(), *attributes, *imageStatus);
                               });
 }
 
 uint32_t HOST_CALL GetImage(char* errorText, int64_t channelID, void* destination, uint32_t* imageStatus) {
     return RunChannelCallback(
         kImageSpec, errorText, channelID, {{imageStatus, "imageStatus"}},
-        [&](const ChannelCall& call) { return DeliverOldestFrame(call, HostFrameGate(), destination, *imageStatus); },
+        [&](const ChannelCall& call) { return DeliverOldestFrame(call, g_session->Frames(), destination, *imageStatus); },
         [&] {
             *imageStatus = kImageStatusFailed;
             return uint32_t{1};

@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "adapter/adapter_state.h"
-#include "adapter/frame_routing.h"
 #include "adapter/shutdown.h"
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
@@ -33,11 +32,11 @@ void LogBanner() {
 }
 
 // Starts the SDK; true when it is ready for the enumeration.
-bool StartSdk() {
+bool StartSdk(AdapterSession& session) {
     AdapterLog(__LINE__, "%s\n", "InitializeAdapter");
-    const KvxError_t status = g_kvxApi->KvxStartup(nullptr);
-    const binding::ApiVersion sdk = g_kvxApi->GetVersion();
-    const binding::ApiVersion transform = g_transformApi->GetVersion();
+    const KvxError_t status = session.Sdk().KvxStartup(nullptr);
+    const binding::ApiVersion sdk = session.Sdk().GetVersion();
+    const binding::ApiVersion transform = session.Transform().GetVersion();
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__,
                    "%s: FAILED. Reason=%s (%d). Korvex V%d.%d.%d.%d, ImageTransform V%d.%d.%d.%d\n",
@@ -59,15 +58,14 @@ void BindAndStartSdk(const std::filesystem::path& sdkHome) {
     // A repeated initialisation: what the previous one opened and started is ended first, so that
     // the SDK gives the cameras to the new table and holds no buffer of the old one.
     EndPreviousStart(kEntryLabel);
-    // The frame callback reads the table and the SDK binding under the frame mutex.
-    ReplaceUnderFrameLock(g_adapterData, std::make_unique<CAdapterData>());
-    g_transformApi = std::make_unique<CQLIImageTransformAPIAccess>(sdkHome);
-    ReplaceUnderFrameLock(g_kvxApi, std::make_unique<CKorvelAPIAccess>(sdkHome));
-    if (!g_kvxApi->IsLoaded() || !g_transformApi->IsLoaded()) return;
+    // The frame callback reads the session under the frame mutex.
+    ReplaceSession(NewSession(sdkHome));
+    AdapterSession& session = *g_session;
+    if (!session.LibrariesLoaded()) return;
 
-    if (!StartSdk()) return;
+    if (!StartSdk(session)) return;
     AdapterLog(__LINE__, "%s\n", "EnumCameras");
-    EnumCameras();
+    EnumCameras(session.Sdk(), session.Table());
 }
 
 }  // namespace
@@ -86,16 +84,11 @@ void InitializeAdapter() {
     std::atexit(Exit);
 }
 
-void EnumCameras() {
+void EnumCameras(CKorvelAPIAccess& sdk, CAdapterData& table) {
     const char* const label = "EnumCameras";
-    if (!g_kvxApi || !g_adapterData) {
-        AdapterLog(__LINE__, "%s: INVALID class pointer.\n", label);
-        return;
-    }
-    CAdapterData& table = *g_adapterData;
 
     uint32_t found = 0;
-    KvxError_t status = g_kvxApi->KvxCamerasList(nullptr, 0u, &found, kKvxCameraInfoSize);
+    KvxError_t status = sdk.KvxCamerasList(nullptr, 0u, &found, kKvxCameraInfoSize);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, CountFailedFormat(), label, StatusName(status), status);
         return;
@@ -105,7 +98,7 @@ void EnumCameras() {
     for (int round = 0; round < kMaxEnumerationRounds && !settled; ++round) {
         table.Alloc(found);
         const uint32_t n = found;
-        status = g_kvxApi->KvxCamerasList(table.cameraInfos.get(), n, &found, kKvxCameraInfoSize);
+        status = sdk.KvxCamerasList(table.cameraInfos.get(), n, &found, kKvxCameraInfoSize);
         if (found == n) {
             settled = true;
             break;

@@ -1,6 +1,11 @@
 // shutdown.h - releasing channels, shutting the adapter down, and the exit handler.
 #pragma once
 
+#include "channel/camera_lifecycle.h"
+
+// How a release and every close outside the exit handler word their failures.
+extern const CloseMessages kReleaseMessages;
+
 // Closes every camera the table still has open (flush, revoke, close) and ends the SDK start, so
 // that a new initialisation can take the table's place. The old objects themselves stay until
 // they are replaced.

@@ -115,7 +115,7 @@ void UndoCaptureStart(const ChannelCall& call) {
     RevokeAfterFailure(call);
 }
 
-bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
+bool QueueFrames(const ChannelCall& call, FramePath& frames) {
     ChannelEntry& entry = call.entry;
     for (size_t i = 0; i < entry.frames.size(); ++i) {
         const KvxError_t status =
@@ -123,34 +123,47 @@ bool QueueFrames(const ChannelCall& call, FrameGate& frames) {
         if (status == KvxErrorSuccess) continue;
         ReportFailure(call.errorText, "%s: ERROR. KvxCaptureFrameQueue failed. ChannelID=%lld. Reason=%s (%d).\n",
                       call.label, call.PrintedChannel(), StatusName(status), status);
-        UndoCaptureStart(call);
         return false;
     }
     return true;
 }
 
-// Announcement, capture start and queueing; true when every frame is queued.
-bool PrepareCapture(const ChannelCall& call, FrameGate& frames) {
+// Announcement, capture start and queueing; true when every frame is queued. The camera is
+// admitted once its capture engine runs and before its first record is queued: a camera that
+// streams already (the host ran "AcquisitionStart" itself, or an earlier host left it running)
+// fills each record the moment it is queued, and a frame dropped for want of admission never
+// comes back. `admitted` tells whether this call admitted it.
+bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     if (!AnnounceFrames(call)) return false;
     const KvxError_t status = call.sdk.KvxCaptureStart(handle);
     if (status != KvxErrorSuccess) {
-        // The frames stay announced; the next start announces them again.
+        // What this start announced goes back, so that a later payload change is not refused
+        // for records the SDK would otherwise still hold.
         ReportFailure(call.errorText, "%s: ERROR. KvxCaptureStart failed. ChannelID=%lld. Reason=%s (%d).",
                       call.label, call.PrintedChannel(), StatusName(status), status);
+        RevokeAfterFailure(call);
         return false;
     }
     AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label, call.PrintedChannel(),
                PrintedCamera(handle));
-    return QueueFrames(call, frames);
+    admitted = frames.Admit(handle);
+    if (QueueFrames(call, frames)) return true;
+    // Frames stored meanwhile belong to records about to be revoked.
+    if (admitted) frames.Refuse(handle);
+    admitted = false;
+    frames.Discard(call.entry);
+    UndoCaptureStart(call);
+    return false;
 }
 
 // The camera's frames are admitted before the command runs, so that none that arrives between
-// the command and the admission is lost; a failed command takes back what this call admitted.
-bool RunAcquisitionStart(const ChannelCall& call, FrameGate& frames) {
+// the command and the admission is lost; a failed command takes back the admission only when
+// this call made it (here or in the preparation before it).
+bool RunAcquisitionStart(const ChannelCall& call, FramePath& frames, bool admittedByThisCall) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     AdapterLog(__LINE__, "%s: KvxCaptureFrameQueue success.\n", call.label);
-    const bool admittedNow = frames.Admit(handle);
+    const bool admittedNow = frames.Admit(handle) || admittedByThisCall;
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStart");
     if (status != KvxErrorSuccess) {
         ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).",
@@ -173,10 +186,11 @@ bool FireSoftwareTrigger(const ChannelCall& call) {
     return true;
 }
 
-// A stop step; its failure ends the stop with result 1.
-bool StopStep(const ChannelCall& call, KvxError_t status, const char* failure) {
+// A stop step, reported under the line of the step that names it; its failure ends the stop with
+// result 1.
+bool StopStep(const ChannelCall& call, unsigned line, KvxError_t status, const char* failure) {
     if (status == KvxErrorSuccess) return true;
-    ReportFailure(call.errorText, failure, call.label, call.PrintedChannel(), StatusName(status), status);
+    ReportFailureAt(line, call.errorText, failure, call.label, call.PrintedChannel(), StatusName(status), status);
     return false;
 }
 
@@ -231,15 +245,16 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     return PrepareConversion(call);
 }
 
-uint32_t StartChannelAcquisition(const ChannelCall& call, FrameGate& frames, uint32_t cameraCount) {
+uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uint32_t cameraCount) {
     ChannelEntry& entry = call.entry;
     if (!AllocateVideoBuffers(call, cameraCount)) {
         ReportFailure(call.errorText, "%s: ERROR. AllocVideoBuffers failed.", call.label);
         return 1;
     }
     bool preparedNow = false;
+    bool admitted = false;
     if (!entry.acquisitionStarted) {
-        if (!PrepareCapture(call, frames)) return 1;
+        if (!PrepareCapture(call, frames, admitted)) return 1;
         entry.acquisitionStarted = true;
         preparedNow = true;
     }
@@ -248,33 +263,33 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, FrameGate& frames, uin
     // camera's frames refused: else no frame could ever arrive.
     const bool manual = entry.triggerMode == kTriggerModeManual;
     if (!manual || preparedNow || !frames.IsAdmitted(entry.cameraHandle)) {
-        if (RunAcquisitionStart(call, frames)) result = 0;
+        if (RunAcquisitionStart(call, frames, admitted)) result = 0;
     }
     if (manual && FireSoftwareTrigger(call)) result = 0;
     return result;
 }
 
-uint32_t StopChannelAcquisition(const ChannelCall& call, FrameGate& frames) {
+uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames) {
     ChannelEntry& entry = call.entry;
     const KvxHandle_t handle = entry.cameraHandle;
-    if (!StopStep(call, call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop"),
+    if (!StopStep(call, __LINE__, call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop"),
                   "%s: ERROR. AcquisitionStop command failed. channelID=%lld. Reason=%s (%d)."))
         return 1;
     frames.Refuse(handle);
     AdapterLog(__LINE__, "%s. channelID=%d Camera: 0x%08X\n", call.label, call.index, PrintedCamera(handle));
-    if (!StopStep(call, call.sdk.KvxCaptureEnd(handle), "%s: ERROR. KvxCaptureEnd failed. channelID=%lld. Reason=%s (%d).") ||
-        !StopStep(call, call.sdk.KvxCaptureQueueFlush(handle),
+    if (!StopStep(call, __LINE__, call.sdk.KvxCaptureEnd(handle),
+                  "%s: ERROR. KvxCaptureEnd failed. channelID=%lld. Reason=%s (%d).") ||
+        !StopStep(call, __LINE__, call.sdk.KvxCaptureQueueFlush(handle),
                   "%s: ERROR. KvxCaptureQueueFlush failed. channelID=%lld. Reason=%s (%d).") ||
-        !StopStep(call, call.sdk.KvxFrameRevokeAll(handle),
+        !StopStep(call, __LINE__, call.sdk.KvxFrameRevokeAll(handle),
                   "%s: ERROR. KvxFrameRevokeAll failed. channelID=%lld. Reason=%s (%d)."))
         return 1;
     entry.framesAnnounced = false;
     frames.Discard(entry);
     entry.acquisitionStarted = false;
     // No frame of this camera reaches the counters since it was refused.
+    const FrameCounts counts = frames.TakeCounts(entry);
     AdapterLog(__LINE__, "%s. channelID=%d FramesReceived=%u (Complete=%u, Incomplete=%u)\n", call.label, call.index,
-               entry.framesComplete + entry.framesIncomplete, entry.framesComplete, entry.framesIncomplete);
-    entry.framesComplete = 0;
-    entry.framesIncomplete = 0;
+               counts.complete + counts.incomplete, counts.complete, counts.incomplete);
     return 0;
 }

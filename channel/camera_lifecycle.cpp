@@ -34,8 +34,21 @@ void CloseCameraHandle(const ChannelCall& call) {
     }
 }
 
-void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages) {
+void EndStreaming(const ChannelCall& call, const CloseMessages& messages) {
     const KvxHandle_t handle = call.entry.cameraHandle;
+    KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop");
+    if (status != KvxErrorSuccess)
+        AdapterLog(__LINE__, messages.stopFailed, call.label, static_cast<long long>(call.index), StatusName(status),
+                   status);
+    status = call.sdk.KvxCaptureEnd(handle);
+    if (status != KvxErrorSuccess)
+        AdapterLog(__LINE__, messages.captureEndFailed, call.label, static_cast<long long>(call.index),
+                   StatusName(status), status);
+}
+
+void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages, bool acquiring) {
+    const KvxHandle_t handle = call.entry.cameraHandle;
+    if (acquiring) EndStreaming(call, messages);
     if (call.sdk.KvxCaptureQueueFlush(handle) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.flushFailed, call.label, static_cast<long long>(call.index));
     if (call.sdk.KvxFrameRevokeAll(handle) == KvxErrorSuccess)

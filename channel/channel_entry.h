@@ -39,8 +39,7 @@ struct ChannelEntry {
     FrameRecords frames;                                // announced to the SDK during acquisition
     FrameQueue frameQueue;                              // under the frame mutex
     ConvertedImage convertedImage;                      // without a buffer frames are copied as they are
-    uint32_t framesComplete = 0;                        // counted under the frame mutex
-    uint32_t framesIncomplete = 0;
+    FrameCounters frameCounters;                        // under the frame mutex
     bool acquisitionStarted = false;
     // The SDK holds the records' addresses: announced and not revoked since.
     bool framesAnnounced = false;

@@ -33,14 +33,14 @@ KvxError_t ReadInt(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* addr, 
     const KvxError_t status = sdk.KvxFeatureIntGet(handle, addr, &number);
     // Unsigned on purpose: hosts have always read -1 as 18446744073709551615.
     if (status == KvxErrorSuccess)
-        FormatErrorText(value, kHostTextSize, "%llu", static_cast<unsigned long long>(number));
+        FormatHostText(value, "%llu", static_cast<unsigned long long>(number));
     return status;
 }
 
 KvxError_t ReadFloat(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* addr, char* value) {
     double number = 0.0;
     const KvxError_t status = sdk.KvxFeatureFloatGet(handle, addr, &number);
-    if (status == KvxErrorSuccess) FormatErrorText(value, kHostTextSize, "%f", number);
+    if (status == KvxErrorSuccess) FormatHostText(value, "%f", number);
     return status;
 }
 

@@ -13,13 +13,13 @@ void ReceiveFrame(const FrameLock& lock, ChannelEntry& entry, KvxHandle_t camera
     const auto* context = static_cast<const FrameContext*>(frame->context[0]);
     if (frame->receiveStatus != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: Frame incomplete (%d). Requeueing...\n", kLabel, frame->receiveStatus);
-        ++entry.framesIncomplete;
+        entry.frameCounters.CountIncomplete(lock);
         const KvxError_t status = sdk.KvxCaptureFrameQueue(camera, frame, callback);
         if (status != KvxErrorSuccess)
             AdapterLog(__LINE__, "%s: Error while requeueing, Reason=%s (%d)\n", kLabel, StatusName(status), status);
         return;
     }
-    ++entry.framesComplete;
+    entry.frameCounters.CountComplete(lock);
     entry.frameQueue.Append(lock, frame);
     AdapterLog(__LINE__, "%s: Frame stored in FIFO. channelID=%lld, BufferID=%d, FrameID=%llu, Frame timestamp=%llu\n",
                kLabel, static_cast<long long>(context->channelID), context->bufferID,

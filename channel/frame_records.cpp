@@ -24,10 +24,7 @@ bool ResizeBlock(void*& block, size_t size, Reallocate reallocate) {
 
 }  // namespace
 
-FrameRecord::~FrameRecord() {
-    std::free(frame_.buffer);
-    delete static_cast<FrameContext*>(frame_.context[0]);
-}
+FrameRecord::~FrameRecord() { std::free(frame_.buffer); }
 
 bool FrameRecord::ResizeBuffer(uint32_t size, Reallocate reallocate) {
     if (!ResizeBlock(frame_.buffer, size, reallocate)) return false;
@@ -36,13 +33,13 @@ bool FrameRecord::ResizeBuffer(uint32_t size, Reallocate reallocate) {
 }
 
 void FrameRecord::SetContext(int64_t channelID, uint32_t bufferID) {
-    auto* context = static_cast<FrameContext*>(frame_.context[0]);
-    if (context == nullptr) {
-        frame_.context[0] = new FrameContext{channelID, bufferID};
+    if (frame_.context[0] == nullptr) {
+        context_ = FrameContext{channelID, bufferID};
+        frame_.context[0] = &context_;
         return;
     }
-    if (context->channelID != channelID) context->channelID = channelID;
-    if (context->bufferID != bufferID) context->bufferID = bufferID;
+    if (context_.channelID != channelID) context_.channelID = channelID;
+    if (context_.bufferID != bufferID) context_.bufferID = bufferID;
 }
 
 void FrameRecords::Resize(size_t n) {

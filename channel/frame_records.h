@@ -15,9 +15,9 @@
 // then untouched.
 using Reallocate = void* (*)(void* block, size_t size);
 
-// One frame record: the KvxFrame_t exchanged with the SDK, with the data buffer and the context
-// block it points to, both released with it. Never copied or moved: from announcement until
-// revocation the SDK holds the record's address and its buffer's.
+// One frame record: the KvxFrame_t exchanged with the SDK, with the data buffer it owns and the
+// context block it holds, which the record's first context slot points to. Never copied or
+// moved: from announcement until revocation the SDK holds the record's address and its buffer's.
 class FrameRecord {
 public:
     FrameRecord() = default;
@@ -32,13 +32,14 @@ public:
     // Gives the data buffer `size` bytes (its contents are not kept). False when the memory
     // cannot be had: the old buffer and its size stay.
     bool ResizeBuffer(uint32_t size, Reallocate reallocate = std::realloc);
-    // Creates the context block once. Its fields are written only when they change: on a
-    // started channel the delivery thread reads them.
+    // Points the record's context slot at its context block, the first time. The block's fields
+    // are written only when they change: on a started channel the delivery thread reads them.
     void SetContext(int64_t channelID, uint32_t bufferID);
     const FrameContext* Context() const { return static_cast<const FrameContext*>(frame_.context[0]); }
 
 private:
     KvxFrame_t frame_ = {};
+    FrameContext context_ = {};
 };
 
 // A channel's frame records in announcement order. Every record lives in a block of its own, so

@@ -27,12 +27,14 @@ void CopyMonoFrame(const KvxFrame_t& frame, void* destination) {
     if (bytes > 0) std::memcpy(destination, frame.buffer, static_cast<size_t>(bytes));
 }
 
-// The host's buffer holds 3 x width x height bytes of the conversion target; a frame of another
-// size, or one whose image is larger than its buffer, is not converted.
+// The host sized its buffer from this frame's attributes: 3 x width x height bytes. The
+// conversion target was set up from the camera's format at the last preparation, which the host
+// may have changed since; a frame that does not match it exactly, or whose image is larger than
+// its buffer, is not converted.
 bool FrameFitsConversion(const ChannelCall& call, const KvxFrame_t& frame) {
     const uint64_t pixels = uint64_t{frame.width} * frame.height;
     const ConvertedImage& target = call.entry.convertedImage;
-    if (pixels == target.PixelCount() && ImageBytes(frame) <= frame.bufferSize) return true;
+    if (target.HasBuffer() && pixels == target.PixelCount() && ImageBytes(frame) <= frame.bufferSize) return true;
     AdapterLog(__LINE__,
                "%s: ERROR. A frame of %u x %u pixels in %u bytes does not fit the conversion target of %u x %u "
                "pixels. channelID=%lld.\n",
@@ -67,7 +69,7 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
 
 // The frame goes back to the SDK for the next image; if it cannot, it is out of circulation until
 // the next preparation.
-void GiveFrameBack(const ChannelCall& call, FrameGate& frames, KvxFrame_t* frame) {
+void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame) {
     const KvxError_t status = call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, frames.FrameCallback());
     if (status == KvxErrorSuccess) return;
     char text[kErrorTextSize];
@@ -79,11 +81,11 @@ void GiveFrameBack(const ChannelCall& call, FrameGate& frames, KvxFrame_t* frame
 
 }  // namespace
 
-uint32_t QueueStatus(FrameGate& frames, const ChannelEntry& entry) {
+uint32_t QueueStatus(FramePath& frames, const ChannelEntry& entry) {
     return frames.Waiting(entry) == 0 ? kImageStatusEmpty : kImageStatusReady;
 }
 
-uint32_t DescribeOldestFrame(const ChannelCall& call, FrameGate& frames, ImageAttributes& attributes,
+uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAttributes& attributes,
                              uint32_t& imageStatus) {
     const KvxFrame_t* frame = frames.Oldest(call.entry);
     if (!frame) {
@@ -107,7 +109,7 @@ uint32_t DescribeOldestFrame(const ChannelCall& call, FrameGate& frames, ImageAt
     return 0;
 }
 
-uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* destination, uint32_t& imageStatus) {
+uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* destination, uint32_t& imageStatus) {
     if (!destination) {
         ReportFailure(call.errorText, "%s: ERROR. Invalid destination pointer. channelID=%lld.", call.label,
                       call.PrintedChannel());
@@ -120,8 +122,11 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FrameGate& frames, void* de
         imageStatus = kImageStatusEmpty;
         return 0;
     }
+    // Copy or conversion is the frame's own format, as its attributes told the host: the
+    // channel's conversion target follows the camera's current format, which may have changed
+    // while the frame waited.
     bool delivered = true;
-    if (!call.entry.convertedImage.HasBuffer())
+    if (IsMonoFormat(frame->pixelFormat))
         CopyMonoFrame(*frame, destination);
     else
         delivered = ConvertToPlanes(call, *frame, destination);

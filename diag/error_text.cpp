@@ -28,7 +28,7 @@ int FormatErrorText(char* buffer, size_t size, const char* format, ...) {
     return length;
 }
 
-void ReportFailure(char* errorText, const char* format, ...) {
+void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) {
     // Formatted once; without a host buffer the log still gets the text, cut as the host's would be.
     char text[kErrorTextSize];
     va_list arguments;
@@ -37,5 +37,5 @@ void ReportFailure(char* errorText, const char* format, ...) {
     va_end(arguments);
     if (length < 0) text[0] = '\0';
     if (errorText) FormatErrorText(errorText, kErrorTextSize, "%s", text);
-    AdapterLog(__LINE__, "%s\n", text);
+    AdapterLog(line, "%s\n", text);
 }

@@ -13,5 +13,9 @@ constexpr size_t kErrorTextSize = 256;
 int FormatErrorText(char* buffer, size_t size, const char* format, ...) PLATFORM_PRINTF_FORMAT(3, 4);
 
 // Formats a failure into the host's errorText (when the host gave one) and logs the same text
-// as one entry. Every failure a host is told about goes through here.
-void ReportFailure(char* errorText, const char* format, ...) PLATFORM_PRINTF_FORMAT(2, 3);
+// as one entry under `line`, the source line of the step that failed. Every failure a host is
+// told about goes through here, by ReportFailure below.
+void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) PLATFORM_PRINTF_FORMAT(3, 4);
+
+// The log entry names the line of the call, not one line of the reporting function.
+#define ReportFailure(...) ReportFailureAt(__LINE__, __VA_ARGS__)

@@ -23,6 +23,9 @@ ModuleHandle LoadLibraryFromOwnDir(const char* path);
 ModuleHandle LoadLibraryPlain(const char* path);
 void* FindSymbol(ModuleHandle module, const char* name);
 void FreeLibraryModule(ModuleHandle module);
+// The system loader's own words for why the last load on this thread failed (dlerror, or
+// FormatMessage of GetLastError with its number); empty when it has none.
+std::string LastLoadFailure();
 
 // --- Registry, HKEY_LOCAL_MACHINE only, read access ----------------------------------------------
 // On POSIX the values come from a file in the .reg export format named by VELMIRA_REGISTRY_FILE.
@@ -122,5 +125,25 @@ int RunProcessWithOutput(const std::string& program, const std::string& argument
 int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
 // True when the stream writes to a terminal (a console on Windows), not to a file or a pipe.
 bool IsTerminal(FILE* stream);
+
+// Calls `handler` when the user interrupts the program at its terminal: SIGINT on POSIX, Ctrl-C
+// and Ctrl-Break at the console on Windows. It runs in a signal handler (POSIX) or on a thread of
+// the system's (Windows), so it may do no more than set a lock-free atomic flag or end the
+// process with std::_Exit.
+void CatchInterrupt(void (*handler)());
+
+// A program started without waiting for it, so that its starter can interrupt it as a user at
+// its terminal would.
+struct BackgroundProcess;
+// Starts it as RunProcessWithOutput does (on Windows in a process group of its own); null when
+// it could not be started.
+BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
+                                const ProcessOutputFiles& files);
+// SIGINT on POSIX, Ctrl-Break to its process group on Windows; false when the system did not
+// deliver it (Wine has no console to deliver it through).
+bool InterruptProcess(BackgroundProcess* process);
+// Waits at most timeoutMs as RunProcess does (its exit code, -2 when it was stopped at the
+// time-out) and gives the process up.
+int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs);
 
 }  // namespace platform

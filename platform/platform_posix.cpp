@@ -63,6 +63,11 @@ void FreeLibraryModule(ModuleHandle module) {
     if (module) dlclose(module);
 }
 
+std::string LastLoadFailure() {
+    const char* text = dlerror();
+    return text ? text : "";
+}
+
 // --- Registry ------------------------------------------------------------------------------------
 
 struct RegistryKey {
@@ -416,8 +421,12 @@ int RunProcess(const std::string& program, const std::string& arguments, unsigne
     return RunProcessWithOutput(program, arguments, timeoutMs, {});
 }
 
-int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                         const ProcessOutputFiles& files) {
+struct BackgroundProcess {
+    pid_t pid = 0;
+};
+
+BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
+                                const ProcessOutputFiles& files) {
     ArgumentVector argv(program, arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -429,8 +438,23 @@ int RunProcessWithOutput(const std::string& program, const std::string& argument
     const bool started =
         !program.empty() && posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.get(), environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
-    if (!started) return -1;
-    return WaitForChild(pid, timeoutMs);
+    if (!started) return nullptr;
+    return new BackgroundProcess{pid};
+}
+
+bool InterruptProcess(BackgroundProcess* process) { return process && kill(process->pid, SIGINT) == 0; }
+
+int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) {
+    if (!process) return -1;
+    const int result = WaitForChild(process->pid, timeoutMs);
+    delete process;
+    return result;
+}
+
+int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                         const ProcessOutputFiles& files) {
+    BackgroundProcess* process = StartProcess(program, arguments, files);
+    return process ? WaitForProcess(process, timeoutMs) : -1;
 }
 
 int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
@@ -455,5 +479,22 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
 }
 
 bool IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }
+
+namespace {
+void (*g_interruptHandler)() = nullptr;
+void OnInterruptSignal(int) {
+    if (g_interruptHandler) g_interruptHandler();
+}
+}  // namespace
+
+void CatchInterrupt(void (*handler)()) {
+    g_interruptHandler = handler;
+    struct sigaction action = {};
+    action.sa_handler = OnInterruptSignal;
+    sigemptyset(&action.sa_mask);
+    // Calls that the signal interrupts go on: the program looks at its flag when they return.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
 
 }  // namespace platform

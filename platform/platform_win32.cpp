@@ -58,6 +58,24 @@ void FreeLibraryModule(ModuleHandle module) {
     if (module) FreeLibrary(static_cast<HMODULE>(module));
 }
 
+std::string LastLoadFailure() {
+    const DWORD code = GetLastError();
+    if (code == 0) return std::string();
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+        reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string reason = length > 0 && text ? std::string(text, length) : std::string();
+    if (text) LocalFree(text);
+    // The texts leave the file to an insert ("%1 is not a valid Win32 application").
+    for (size_t insert = reason.find("%1"); insert != std::string::npos; insert = reason.find("%1"))
+        reason.replace(insert, 2, "the library");
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
+                               reason.back() == '.'))
+        reason.pop_back();
+    return (reason.empty() ? "error" : reason) + " (system error " + std::to_string(code) + ")";
+}
+
 // --- Registry ------------------------------------------------------------------------------------
 // RegistryKey* is the HKEY itself; the status codes go back unchanged.
 
@@ -387,9 +405,18 @@ struct InheritableFile {
     HANDLE handle = nullptr;
 };
 
-// Starts the program, with the given token when there is one, and waits as RunProcess promises.
-int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                 const ProcessOutputFiles& files) {
+}  // namespace
+
+struct BackgroundProcess {
+    HANDLE process = nullptr;
+    DWORD id = 0;
+};
+
+namespace {
+
+// Starts the program, with the given token when there is one.
+BackgroundProcess* Start(HANDLE token, const std::string& program, const std::string& arguments,
+                         const ProcessOutputFiles& files, DWORD flags) {
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
     std::vector<char> writable(commandLine.begin(), commandLine.end());
@@ -407,24 +434,36 @@ int StartAndWait(HANDLE token, const std::string& program, const std::string& ar
     PROCESS_INFORMATION process = {};
     const BOOL started =
         !program.empty() &&
-        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected, 0, nullptr,
+        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected, flags, nullptr,
                                       nullptr, &startup, &process)
-               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, 0, nullptr, nullptr,
+               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, flags, nullptr, nullptr,
                                 &startup, &process));
-    if (!started) return -1;
+    if (!started) return nullptr;
     CloseHandle(process.hThread);
-    const DWORD waited = WaitForSingleObject(process.hProcess, timeoutMs);
+    return new BackgroundProcess{process.hProcess, process.dwProcessId};
+}
+
+// Waits as RunProcess promises and gives the process up.
+int Wait(BackgroundProcess* started, unsigned timeoutMs) {
+    if (!started) return -1;
+    const DWORD waited = WaitForSingleObject(started->process, timeoutMs);
     int result = -1;
     if (waited == WAIT_OBJECT_0) {
         DWORD code = 0;
-        if (GetExitCodeProcess(process.hProcess, &code)) result = static_cast<int>(code);
+        if (GetExitCodeProcess(started->process, &code)) result = static_cast<int>(code);
     } else {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, 5000);
+        TerminateProcess(started->process, 1);
+        WaitForSingleObject(started->process, 5000);
         if (waited == WAIT_TIMEOUT) result = -2;
     }
-    CloseHandle(process.hProcess);
+    CloseHandle(started->process);
+    delete started;
     return result;
+}
+
+int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                 const ProcessOutputFiles& files) {
+    return Wait(Start(token, program, arguments, files, 0), timeoutMs);
 }
 
 // The limited twin of an elevated token, or null when the token is not the full one of a pair.
@@ -461,5 +500,31 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
 }
 
 bool IsTerminal(FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
+
+BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
+                                const ProcessOutputFiles& files) {
+    // A group of its own, so that a Ctrl-Break can be sent to it alone.
+    return Start(nullptr, program, arguments, files, CREATE_NEW_PROCESS_GROUP);
+}
+
+bool InterruptProcess(BackgroundProcess* process) {
+    return process && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process->id) != 0;
+}
+
+int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) { return Wait(process, timeoutMs); }
+
+namespace {
+void (*g_interruptHandler)() = nullptr;
+BOOL WINAPI OnConsoleControl(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+    if (g_interruptHandler) g_interruptHandler();
+    return TRUE;
+}
+}  // namespace
+
+void CatchInterrupt(void (*handler)()) {
+    g_interruptHandler = handler;
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
 
 }  // namespace platform

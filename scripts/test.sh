@@ -54,6 +54,14 @@ run_tsan_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120
 }
 
+# The failed cases of a ctest log whose output carries Wine's message for a process it could not
+# start, one name per word.
+wine_start_failures() {
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; unstarted = 0 }
+       /failed to map the shared user data/ { unstarted = 1 }
+       /^Test Failed\./ && unstarted { printf "%s ", name }' "$1"
+}
+
 # Every test program of the cross build runs under wine (the toolchain's emulator). All of them
 # share one prefix, so one registry and one public documents folder: tests that touch those
 # take a RESOURCE_LOCK of their own. One wine server stays up for the whole run, with its
@@ -78,21 +86,23 @@ run_wine_tests() {
   fi
   wineserver -p >>"$log" 2>&1
   timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
-  # A case that fails is run once more here, and only here: once in about a dozen full runs a
-  # test process was killed under Wine after its test had passed, and it never came back when
-  # that case ran again. The summary names every case that needed the second run. The native,
-  # ASan and TSan runs never retry.
+  # A case that fails is a failure. The one exception is Wine's own: under load it sometimes fails
+  # to start a process at all ("failed to map the shared user data", before main), and only a
+  # case whose output carries that message is run once more; the summary names it.
   ctest --preset mingw -j "$jobs" --timeout 120
   local status=$?
-  local failed_log="$repo/build/mingw/Testing/Temporary/LastTestsFailed.log"
-  if ((status != 0)) && [[ -s "$failed_log" ]]; then
-    local first_failures
-    first_failures="$(cut -d: -f2- "$failed_log" | paste -sd ' ' -)"
-    echo "running again: $first_failures"
-    ctest --preset mingw --rerun-failed --timeout 120
-    status=$?
-    if ((status == 0)); then
-      notes+=("wine: passed only when run again: $first_failures")
+  if ((status != 0)); then
+    local unstarted
+    unstarted="$(wine_start_failures "$repo/build/mingw/Testing/Temporary/LastTest.log")"
+    local failed_count
+    failed_count="$(wc -l <"$repo/build/mingw/Testing/Temporary/LastTestsFailed.log")"
+    if [[ -n "$unstarted" ]] && (($(wc -w <<<"$unstarted") == failed_count)); then
+      echo "wine could not start the process of: $unstarted"
+      local pattern
+      pattern="^($(tr ' ' '|' <<<"$unstarted"))\$"
+      ctest --preset mingw --timeout 120 -R "$pattern"
+      status=$?
+      notes+=("wine: run again because Wine could not start their process: $unstarted")
     fi
   fi
   wineserver -k 2>/dev/null

@@ -146,8 +146,8 @@ KvxError_t FeatureSet::AccessQuery(const char* name, KvxBool_t* isReadable, KvxB
     if (name == nullptr || isReadable == nullptr || isWriteable == nullptr) return KvxErrorBadParameter;
     const Feature* feature = Find(name);
     if (feature == nullptr) return KvxErrorNotFound;
-    *isReadable = Readable(feature->def.access) ? 1 : 0;
-    *isWriteable = Writable(feature->def.access) ? 1 : 0;
+    *isReadable = static_cast<KvxBool_t>(Readable(feature->def.access) ? feature->def.trueByte : 0);
+    *isWriteable = static_cast<KvxBool_t>(Writable(feature->def.access) ? feature->def.trueByte : 0);
     return KvxErrorSuccess;
 }
 
@@ -284,7 +284,7 @@ KvxError_t FeatureSet::EnumIsAvailable(const char* name, const char* value, KvxB
     if (feature == nullptr) return status;
     for (const EnumEntry& entry : feature->def.entries) {
         if (entry.name == value) {
-            *isAvailable = entry.available ? 1 : 0;
+            *isAvailable = static_cast<KvxBool_t>(entry.available ? feature->def.trueByte : 0);
             return KvxErrorSuccess;
         }
     }
@@ -368,7 +368,7 @@ KvxError_t FeatureSet::BoolGet(const char* name, KvxBool_t* value) const {
     if (value == nullptr) return KvxErrorBadParameter;
     KvxError_t status;
     const Feature* feature = Check(name, FeatureKind::Bool, Use::Read, &status);
-    if (feature != nullptr) *value = feature->def.boolValue ? 1 : 0;
+    if (feature != nullptr) *value = static_cast<KvxBool_t>(feature->def.boolValue ? feature->def.trueByte : 0);
     return status;
 }
 

@@ -205,6 +205,9 @@ FeatureDef ParseFeature(const json& object, const std::string& context) {
     feature.pollingTime = GetUInt32(object, "pollingTime", 0, where);
     feature.visibility = GetUInt32(object, "visibility", 0, where);
     feature.streamable = GetBool(object, "streamable", false, where);
+    const int64_t trueByte = GetInt(object, "trueByte", 1, where);
+    if (trueByte < 1 || trueByte > 255) Fail(where, "\"trueByte\" outside 1..255");
+    feature.trueByte = static_cast<uint8_t>(trueByte);
 
     switch (feature.kind) {
         case FeatureKind::Int:

@@ -50,6 +50,9 @@ struct FeatureDef {
     std::string sfncNamespace = "Standard";
     uint32_t flags = 0, pollingTime = 0, visibility = 0;
     bool streamable = false;
+    // The byte every true flag of this feature is handed out as (its Bool value, its access, its
+    // enumeration entries' availability): an SDK's "true" need not be 1.
+    uint8_t trueByte = 1;
 
     int64_t intValue = 0, intMin = INT64_MIN, intMax = INT64_MAX, intIncrement = 1;
     double floatValue = 0, floatMin = -1.7976931348623157e308, floatMax = 1.7976931348623157e308;

@@ -5,8 +5,13 @@
 
 AdapterLibrary::AdapterLibrary(const std::string& path) {
     module_ = platform::LoadLibraryPlain(path.c_str());
-    if (!module_) return;
+    if (!module_) {
+        failure_ = platform::LastLoadFailure();
+        if (failure_.empty()) failure_ = "the system loader refused it";
+        return;
+    }
     getVideoChannel_ = ExportedFunction<GetVideoChannel_t>(module_, "GetVideoChannel");
+    if (!getVideoChannel_) failure_ = "it does not export GetVideoChannel";
 }
 
 AdapterLibrary::~AdapterLibrary() { Unload(); }

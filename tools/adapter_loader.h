@@ -16,6 +16,8 @@ public:
     AdapterLibrary& operator=(const AdapterLibrary&) = delete;
 
     bool Loaded() const { return getVideoChannel_ != nullptr; }
+    // Why it is not loaded: the system loader's reason, or the missing export; empty when loaded.
+    const std::string& Failure() const { return failure_; }
     int32_t GetVideoChannel(char* errorText, int32_t channelID, VideoChannelDescriptor* descriptor) const;
     // Unloads now; the adapter's exit handler runs inside this call.
     void Unload();
@@ -29,6 +31,7 @@ public:
 private:
     platform::ModuleHandle module_ = nullptr;
     GetVideoChannel_t getVideoChannel_ = nullptr;
+    std::string failure_;
 };
 
 // The function a loaded module exports under `name`, as the pointer type `Function`; null when

@@ -1,4 +1,5 @@
-// callbacks.h - the fourteen host callbacks that channel opening writes into the descriptor.
+// callbacks.h - the fourteen host callbacks, whose addresses the hand-out writes into each
+// channel's descriptor (GetVideoChannel).
 #pragma once
 
 #include "adapter/host/video_channel_descriptor.h"

@@ -1,4 +1,6 @@
 // Starting and stopping acquisition: buffers, call sequences, failures and what they leave behind.
+#include <set>
+
 #include "adapter/host/common_params.h"
 #include "tests/adapter/frame_fixture.h"
 
@@ -162,15 +164,19 @@ TEST_F(AcquisitionTest, CleanUpFailuresAfterAFailedStartAreOnlyLogged) {
     EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
 }
 
-TEST_F(AcquisitionTest, FailedCaptureStartLeavesTheFramesAnnounced) {
+// A failed capture start gives back what it announced, so that a payload change after it does
+// not refuse the next start for records the SDK no longer needs.
+TEST_F(AcquisitionTest, FailedCaptureStartRevokesWhatItAnnounced) {
     HandOut({FrameCamera()});
     sim.InjectFault("KvxCaptureStart", nullptr, -20, 1);
     EXPECT_EQ(Start(0), 1u);
     EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureStart failed. ChannelID=0. Reason=KvxErrorIO (-20).");
-    EXPECT_EQ(CountCalls("KvxFrameRevokeAll"), 0u);
+    EXPECT_EQ(Sequence().back(), "KvxFrameRevokeAll");
+    ASSERT_EQ(sim.SetInt("DEV_QG0001", "Width", 72), 0);
     sim.ClearJournal();
-    EXPECT_EQ(Start(0), 0u) << "the same records are announced again";
+    EXPECT_EQ(Start(0), 0u) << text.str();
     EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u);
+    EXPECT_TRUE(WaitForImage(0));
 }
 
 TEST_F(AcquisitionTest, StopEndsCaptureAndReportsTheCounters) {
@@ -267,12 +273,11 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
         int64_t width, height;
     };
     for (const Row& row : {Row{"DEV_1", "started", 72, 48}, Row{"DEV_2", "started", 1024, 1025},
-                           Row{"DEV_3", "capture start failed", 72, 48}, Row{"DEV_4", "flush failed", 72, 48}}) {
+                           Row{"DEV_4", "flush failed", 72, 48}}) {
         FrameCamera camera;
         camera.id = row.camera;
         HandOut({camera});
         const std::string held = row.held;
-        if (held == "capture start failed") sim.InjectFault("KvxCaptureStart", nullptr, -20, 1);
         if (held == "flush failed") {
             sim.InjectFaultAfter(2, "KvxCaptureFrameQueue", nullptr, -13, 1);
             sim.InjectFault("KvxCaptureQueueFlush", nullptr, -20, 1);
@@ -341,6 +346,124 @@ TEST_F(AcquisitionTest, ReleaseWhileAcquiringWithdrawsTheFramesAndTheNextStartPr
     EXPECT_EQ(CountCalls("KvxFrameAnnounce"), 16u) << "prepared again on the new handle";
     EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 1u);
     EXPECT_TRUE(WaitForImage(0));
+}
+
+// A camera that streams before the host starts it (the host ran "AcquisitionStart" itself) fills
+// each record the moment it is queued: every one of them reaches the host, and each goes back
+// into the SDK's queue once fetched, so the channel keeps delivering.
+TEST_F(AcquisitionTest, CameraStreamingBeforeTheStartLosesNoRecord) {
+    FrameCamera camera;
+    camera.trigger = "";
+    HandOut({camera});
+    text.Reset();
+    ASSERT_EQ(Channel(0).ExecuteCommand(text.get(), 0, "AcquisitionStart"), 0u) << text.str();
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 16));
+    EXPECT_EQ(CountContaining(Log(), "after StopAcquistion"), 0u);
+    EXPECT_EQ(CountContaining(Log(), "Frame stored in FIFO"), 16u);
+
+    sim.ClearJournal();
+    for (int i = 0; i < 16; ++i) {
+        ImageBuffer image(64 * 48);
+        uint32_t status = 0;
+        ASSERT_EQ(Fetch(0, image.get(), status), 0u) << i << ": " << text.str();
+        ASSERT_EQ(status, kImageStatusReady) << i;
+    }
+    EXPECT_EQ(CountCalls("KvxCaptureQueueFlush"), 0u);
+    EXPECT_EQ(CountCalls("KvxCaptureFrameQueue(camera:DEV_QG0001, ptr, ptr) -> 0"), 16u) << "every record went back";
+    EXPECT_TRUE(WaitForCallbacks("DEV_QG0001", 32));
+    EXPECT_TRUE(WaitForImage(0));
+}
+
+// A failed "AcquisitionStart" on a repeat start of a channel that already runs takes back no
+// admission it did not make: the camera's frames keep arriving and being stored.
+TEST_F(AcquisitionTest, FailedRepeatStartOfARunningChannelKeepsItsFramesComing) {
+    sim.LoadConfiguration(harness::ConfigJson({ToSimCamera(FrameCamera())}));
+    descriptors.clear();
+    descriptors.emplace_back();
+    ASSERT_EQ(host.GetVideoChannel(0, descriptors.back()), 0);
+    CommonParams params = {};
+    params.exposure = 0.005;
+    params.acqContinuous = 1;
+    params.roiwidth = 64;
+    params.roiheight = 48;
+    text.Reset();
+    ASSERT_EQ(Channel(0).SetupCommonParams(text.get(), 0, &params), 0u) << text.str();
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 16));
+    sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStart", -20, 1);
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. AcquisitionStart failed. ChannelID=0. Reason=KvxErrorIO (-20).");
+    ImageBuffer image(64 * 48);
+    uint32_t status = 0;
+    ASSERT_EQ(Fetch(0, image.get(), status), 0u);
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 17));
+    EXPECT_EQ(CountContaining(Log(), "after StopAcquistion"), 0u);
+    EXPECT_EQ(CountContaining(Log(), "Frame stored in FIFO"), 17u);
+}
+
+// Releasing a channel that acquires ends the acquisition before the buffers go: a camera left
+// streaming sends on to a host that no longer listens. The steps' failures are only logged.
+TEST_F(AcquisitionTest, ReleaseWhileAcquiringStopsTheCameraBeforeItsBuffersGo) {
+    struct Row {
+        const char* id;
+        bool failing;  // "AcquisitionStop" and the capture end refused
+    };
+    for (const Row& row : {Row{"DEV_OK", false}, Row{"DEV_REFUSING", true}}) {
+        FrameCamera camera;
+        camera.id = row.id;
+        FrameCamera second;
+        second.id = "DEV_OTHER";
+        HandOut({camera, second});
+        ASSERT_EQ(Start(0), 0u) << text.str();
+        ASSERT_TRUE(WaitForCallbacks(row.id, 1));
+        if (row.failing) {
+            sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStop", -20, 1);
+            sim.InjectFault("KvxCaptureEnd", nullptr, -13, 1);
+        }
+        sim.ClearJournal();
+        EXPECT_EQ(host.Release(descriptors[0], 0), 0u) << row.id;
+        const std::string cam = std::string("camera:") + row.id;
+        const std::string stop = row.failing ? " -> -20" : " -> 0";
+        const std::string end = row.failing ? " -> -13" : " -> 0";
+        EXPECT_EQ(sim.Journal(), (std::vector<std::string>{"KvxFeatureCommandRun(" + cam + ", \"AcquisitionStop\")" + stop,
+                                                           "KvxCaptureEnd(" + cam + ")" + end,
+                                                           "KvxCaptureQueueFlush(" + cam + ") -> 0",
+                                                           "KvxFrameRevokeAll(" + cam + ") -> 0",
+                                                           "KvxCameraClose(" + cam + ") -> 0"}))
+            << row.id;
+        const std::vector<std::string> log = Log();
+        EXPECT_EQ(FindLine(log, "ReleaseVideoChannel: channelID=0. AcquisitionStop FAILED. Reason=KvxErrorIO (-20)") != -1,
+                  row.failing) << row.id;
+        EXPECT_EQ(FindLine(log, "ReleaseVideoChannel: channelID=0. KvxCaptureEnd FAILED. Reason=KvxErrorOther (-13)") != -1,
+                  row.failing) << row.id;
+        sim.ClearFaults();
+    }
+}
+
+// The log prefix's line number names the step that failed, not the function that reports it.
+TEST_F(AcquisitionTest, FailuresAreLoggedUnderTheLinesOfTheirSteps) {
+    struct Row {
+        const char* entry;
+        const char* text;
+    };
+    std::set<std::string> lines;
+    for (const Row& row : {Row{"KvxCaptureEnd", "StopAcquisition: ERROR. KvxCaptureEnd failed."},
+                           Row{"KvxFrameRevokeAll", "StopAcquisition: ERROR. KvxFrameRevokeAll failed."},
+                           Row{"KvxCaptureQueueFlush", "StopAcquisition: ERROR. KvxCaptureQueueFlush failed."}}) {
+        HandOut({FrameCamera()});
+        ASSERT_EQ(Start(0), 0u) << text.str();
+        sim.InjectFault(row.entry, nullptr, -20, 1);
+        ASSERT_EQ(Stop(0), 1u) << row.entry;
+        const std::string raw = env.RawLog();
+        const size_t at = raw.find(row.text);
+        ASSERT_NE(at, std::string::npos) << row.entry;
+        // "[hh:mm:ss:mmm L01234] text": the line number just before the text.
+        const size_t number = raw.rfind(" L", at);
+        ASSERT_NE(number, std::string::npos);
+        lines.insert(raw.substr(number + 2, at - number - 4));
+    }
+    EXPECT_EQ(lines.size(), 3u) << "each failing step under a line of its own";
 }
 
 // A GenICam camera whose trigger features are selected by "TriggerSelector", as the parameter

@@ -241,6 +241,37 @@ TEST_F(FeatureTest, AttributesAnswerDescriptionReadabilityAndWritability) {
 
 // The SDK's feature texts of this camera die with its close, which follows the listing at
 // channel opening: everything the host learns later must come from the adapter's own copies.
+// An SDK's flag byte counts as true only when it is exactly 1: a Bool value, readability and
+// writability, an entry's availability handed out as 2 all read as false.
+TEST_F(FeatureTest, FlagBytesOtherThanOneReadAsFalse) {
+    HandOut(harness::StandardFeatures() + R"(,
+        {"name": "FlagOne", "type": "Bool", "value": true},
+        {"name": "FlagTwo", "type": "Bool", "value": true, "trueByte": 2},
+        {"name": "ModeOne", "type": "Enum", "entries": ["A", "B"]},
+        {"name": "ModeTwo", "type": "Enum", "entries": ["A", "B"], "trueByte": 2})");
+    OpenByARead();
+    struct Row {
+        const char* feature;
+        const char* expected;  // the value, readability and writability
+        bool entriesListed;
+    };
+    for (const Row& row : {Row{"FlagOne", "True", false}, Row{"FlagTwo", "False", false}, Row{"ModeOne", "True", true},
+                           Row{"ModeTwo", "False", false}}) {
+        harness::HostText answer;
+        if (std::string(row.feature).rfind("Flag", 0) == 0) {
+            ASSERT_EQ(Read(row.feature, answer), 0u) << row.feature << ": " << host.errorText.str();
+            EXPECT_EQ(answer.str(), row.expected) << row.feature << " value";
+        } else {
+            EXPECT_EQ(ValidEnum(row.feature, 0, answer), row.entriesListed ? 0u : 1u) << row.feature;
+            if (row.entriesListed) EXPECT_EQ(answer.str(), "A");
+        }
+        for (uint32_t selector : {2u, 3u}) {
+            ASSERT_EQ(FeatureAttr(row.feature, selector, answer), 0u) << row.feature;
+            EXPECT_EQ(answer.str(), row.expected) << row.feature << " selector " << selector;
+        }
+    }
+}
+
 TEST_F(FeatureTest, NamesAndDescriptionsOutliveTheCamerasClose) {
     HandOut(FeatureCameraFeatures(), R"("volatileFeatureTexts": true)");
     const std::vector<std::string> names =

@@ -298,6 +298,55 @@ TEST_F(ImageDeliveryTest, FailedConversionIsReportedAndTheFrameGoesBack) {
     EXPECT_EQ(image.Image()[8], source[1]);
 }
 
+// A host in manual mode writes "PixelFormat" (the payload stays the same) and starts again while
+// a frame of the old format waits: that frame is delivered as its attributes announced it, into
+// a buffer sized from them, and the next one in the new format.
+TEST_F(ImageDeliveryTest, FrameWaitingThroughAFormatChangeIsDeliveredAsItsAttributesSay) {
+    struct Row {
+        const char* from;
+        const char* to;
+        uint32_t oldResult, oldStatus;  // the waiting frame of the old format
+    };
+    for (const Row& row : {Row{"Mono8", "BayerRG8", 0, kImageStatusReady},
+                           Row{"BayerRG8", "Mono8", 1, kImageStatusFailed}}) {
+        FrameCamera camera = Camera(row.from, 8, 4);
+        camera.id = std::string("DEV_") + row.from;
+        HandOut({camera});
+        StartAndWait();
+        text.Reset();
+        ASSERT_EQ(Channel(0).WriteValue(text.get(), 0, "PixelFormat", row.to), 0u) << text.str();
+        ASSERT_EQ(Start(0), 0u) << text.str();
+        ASSERT_TRUE(WaitForCallbacks(camera.id.c_str(), 2));
+
+        for (int frame = 0; frame < 2; ++frame) {
+            const std::string format = frame == 0 ? row.from : row.to;
+            const std::string where = format + " frame after " + row.from + " -> " + row.to;
+            ImageAttributes attributes = {};
+            uint32_t status = 0;
+            ASSERT_EQ(Attributes(0, attributes, status), 0u) << where;
+            const bool mono = format == "Mono8";
+            EXPECT_EQ(attributes.imageType, mono ? kHostImageMono8 : kHostImageRgbPlanes) << where;
+            ImageBuffer image(size_t{attributes.width} * attributes.height * (mono ? 1 : 3));
+            sim.ClearJournal();
+            const uint32_t result = Fetch(0, image.get(), status);
+            EXPECT_TRUE(image.GuardUntouched()) << where;
+            EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxCaptureFrameQueue(camera:" + camera.id + ", ptr, ptr) -> 0"})
+                << where << ": the record goes back";
+            if (frame == 1) {
+                EXPECT_EQ(result, 0u) << where << ": " << text.str();
+                EXPECT_EQ(status, kImageStatusReady) << where;
+                continue;
+            }
+            EXPECT_EQ(result, row.oldResult) << where;
+            EXPECT_EQ(status, row.oldStatus) << where;
+            if (mono)
+                EXPECT_EQ(image.Image(), Pattern(kFirstFrameId, 8 * 4)) << where;
+            else
+                EXPECT_EQ(text.str(), "GetImage: ERROR. Image conversion failed. channelID=0.") << where;
+        }
+    }
+}
+
 // A frame whose size is not the conversion target's is not converted into a buffer the host
 // sized after the frame.
 TEST_F(ImageDeliveryTest, ColourFrameOfAnotherSizeThanTheTargetFails) {

@@ -1,4 +1,5 @@
 // The exit handler at library unload and at process end, each in a process of its own.
+#include <algorithm>
 #include <fstream>
 
 #include "tests/adapter/adapter_fixture.h"
@@ -17,8 +18,29 @@ struct ExitRow {
 };
 void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.mode; }
 
+// On Windows the process's end detaches the SDK (loaded after the adapter) before the adapter's
+// exit handler runs, with every other thread gone: the handler then only closes the log. A
+// library unload, and the end of a Linux process, still close and shut down.
+#ifdef _WIN32
+constexpr bool kProcessEndSkipsTheSdk = true;
+#else
+constexpr bool kProcessEndSkipsTheSdk = false;
+#endif
+
 class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
+    bool ExitCallsTheSdk() const { return !(kProcessEndSkipsTheSdk && GetParam().mode == std::string("end")); }
+    // What an exit handler that makes no SDK call leaves: its two lines last, no SDK call after
+    // the hand-out's.
+    void ExpectOnlyTheLogClosed() {
+        const std::vector<std::string> log = env.LogMessages();
+        ASSERT_GE(log.size(), 2u);
+        // The entry before may have ended without a line end ("ERRIR, FIFO empty, pending.").
+        const std::string& exit = log[log.size() - 2];
+        EXPECT_EQ(exit.substr(exit.size() - std::min<size_t>(exit.size(), 5)), "Exit") << exit;
+        EXPECT_EQ(log.back(), "Exit: INFO: The process ends. No SDK call, nothing freed.");
+        EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 0u);
+    }
     int RunScenario(const std::string& mode) {
         return platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), mode,
                                     kScenarioTimeoutMs);
@@ -37,6 +59,7 @@ SimCamera OpenCamera() {
 TEST_P(ExitHandlerTest, ClosesTheOpenCameraAndShutsDown) {
     env.UseConfigFile(ConfigJson({OpenCamera(), SecondCamera()}));
     ASSERT_EQ(RunScenario(GetParam().mode), 0) << "the scenario ended by itself, without hanging";
+    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
 
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"GetVideoChannel: Video channelID 1 found and initialized!", "Exit",
@@ -53,6 +76,7 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
         {"entry": "KvxCaptureQueueFlush", "status": -4, "times": 1},
         {"entry": "KvxFrameRevokeAll", "status": -4, "times": 1}])"));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
+    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
     ExpectInOrder(env.LogMessages(), {"Exit: channelID:0. KvxCaptureQueueFlush FAILED.",
                                       "Exit: channelID:0. KvxFrameRevokeAll FAILED.",
                                       "Exit: Camera CLOSED successfully. channelID 0", "ShutdownAdapter"});
@@ -61,6 +85,7 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
 TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
     env.UseConfigFile(ConfigJson({SimCamera()}));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
+    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"Exit", "ShutdownAdapter"});
     EXPECT_EQ(CountContaining(log, "Exit:"), 0u);
@@ -85,6 +110,7 @@ SimCamera StreamingCamera(const char* id) {
 TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
     env.UseConfigFile(ConfigJson({StreamingCamera("DEV_A"), StreamingCamera("DEV_B")}));
     ASSERT_EQ(RunScenario(std::string(GetParam().mode) + "-acquiring"), 0) << "ended by itself";
+    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
 
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"StartAcquisition: KvxFeatureCommandRun->AcquisitionStart success.", "Exit",
@@ -92,9 +118,12 @@ TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
                         "Exit: Camera CLOSED successfully. channelID 1 (QG-125M [DEV_B])", "ShutdownAdapter"});
     EXPECT_EQ(log.back(), "CAdapterData::Free");
     EXPECT_GE(CountContaining(log, "FrameReceivedCallback: Frame stored in FIFO"), 6u);
+    // Each camera's acquisition is ended before its buffers go.
     ExpectInOrder(env.JournalFileLines(),
-                  {"KvxCaptureQueueFlush(camera:DEV_A) -> 0", "KvxFrameRevokeAll(camera:DEV_A) -> 0",
-                   "KvxCameraClose(camera:DEV_A) -> 0", "KvxCaptureQueueFlush(camera:DEV_B) -> 0",
+                  {"KvxFeatureCommandRun(camera:DEV_A, \"AcquisitionStop\") -> 0", "KvxCaptureEnd(camera:DEV_A) -> 0",
+                   "KvxCaptureQueueFlush(camera:DEV_A) -> 0", "KvxFrameRevokeAll(camera:DEV_A) -> 0",
+                   "KvxCameraClose(camera:DEV_A) -> 0", "KvxFeatureCommandRun(camera:DEV_B, \"AcquisitionStop\") -> 0",
+                   "KvxCaptureEnd(camera:DEV_B) -> 0", "KvxCaptureQueueFlush(camera:DEV_B) -> 0",
                    "KvxFrameRevokeAll(camera:DEV_B) -> 0", "KvxCameraClose(camera:DEV_B) -> 0", "KvxShutdown()"});
 }
 

@@ -67,20 +67,27 @@ struct FeatureRow {
     const char* arguments;
     int exitCode;
     const char* output;  // the whole standard output
-    const char* error;   // in the standard error, when the output is empty
+    const char* error;   // the one line of the standard error starts so; empty: no error output
 };
 
 TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
     const FeatureRow rows[] = {
         {"get 0 Brightness", 0, "100\n", ""},
         {"get 0 UserLabel", 0, "bench\n", ""},
-        {"set 0 Brightness 300", 0, "Brightness = 255\n", ""},  // the adapter fits it into the range
-        {"set 0 FlipX False", 0, "FlipX = False\n", ""},
+        {"set 0 Brightness 300", 0, "Brightness = 255\n",
+         "zikhost: warning: Brightness: the camera took 255, not 300 as asked"},  // the adapter fits it into the range
+        {"set 0 Brightness -5", 0, "Brightness = 0\n", "zikhost: warning: Brightness: the camera took 0, not -5 as asked"},
+        {"set 0 Brightness 0x1F", 0, "Brightness = 31\n", ""},
+        {"set 0 ExposureTime 1e3", 0, "ExposureTime = 1000.000000\n", ""},
+        {"set 0 FlipX 1", 0, "FlipX = True\n", ""},
+        {"set 0 LineSelector Line2", 0, "LineSelector = Line2\n", ""},
+        {"set 0 FlipX false", 0, "FlipX = False\n", ""},
         {"set 0 SecretKey 9", 0, "SecretKey set\n", ""},
         {"exec 0 UserReset", 0, "UserReset executed\n", ""},
         {"get 0 brightness", 1, "", "zikhost: GetFeatureType: ERROR. channelID=0. Feature 'brightness' not found."},
         {"get 0 SecretKey", 1, "", "zikhost: ReadValue: ERROR for feature 'SecretKey' [KvxFeatureDataInt]."},
         {"set 0 SensorTemperature 20", 1, "", "zikhost: WriteValue: ERROR. KvxFeatureFloatSet for feature 'SensorTemperature' failed."},
+        {"set 0 SecretKey x", 2, "", "zikhost: \"x\" is not a value for SecretKey, which takes a whole number"},
         {"exec 0 Brightness", 1, "", "zikhost: ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Brightness'."},
         {"get 0 UserReset", 2, "", "zikhost: UserReset is a command and has no value: run it with \"zikhost exec\""},
         {"set 0 UserReset 1", 2, "", "zikhost: UserReset is a command and takes no value"},
@@ -93,7 +100,7 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
         EXPECT_EQ(run.output, row.output);
         if (*row.error) {
             ASSERT_EQ(run.ErrorLines().size(), 1u);
-            EXPECT_EQ(run.ErrorLines()[0].rfind(row.error, 0), 0u);
+            EXPECT_EQ(run.ErrorLines()[0].rfind(row.error, 0), 0u) << row.error;
         } else {
             EXPECT_EQ(run.errors, "");
         }
@@ -102,6 +109,39 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
     const std::vector<std::string> journal = env.JournalFileLines();
     EXPECT_EQ(CountContaining(journal, "KvxStartup("), CountContaining(journal, "KvxShutdown("));
     EXPECT_EQ(CountContaining(journal, "KvxFeatureCommandRun(camera:DEV_QG0001, \"UserReset\") -> 0"), 1u);
+}
+
+struct MalformedRow {
+    const char* feature;
+    const char* value;
+    const char* takes;  // what the message says the feature takes
+};
+
+TEST_F(ZikhostFeatureTest, AValueNotOfTheFeaturesTypeIsBadUsageAndNothingIsWritten) {
+    // The adapter would parse each of these leniently ("abc" as 0, "yes" as false) and write it.
+    const MalformedRow rows[] = {
+        {"Brightness", "abc", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "12abc", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "1.5", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "99999999999999999999", "a whole number (decimal, or hex with 0x)"},
+        {"ExposureTime", "fast", "a number"},
+        {"ExposureTime", "nan", "a number"},
+        {"FlipX", "yes", "0, 1, true or false"},
+        {"LineSelector", "Line1", "one of its entries Line0, Line2"},  // not available now
+        {"LineSelector", "line0", "one of its entries Line0, Line2"},
+    };
+    for (const MalformedRow& row : rows) {
+        const std::string arguments = std::string("set 0 ") + row.feature + " " + row.value;
+        const zikhost_test::Run run = RunZikhost(env, arguments);
+        SCOPED_TRACE(arguments + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors, std::string("zikhost: \"") + row.value + "\" is not a value for " + row.feature +
+                                  ", which takes " + row.takes + "; nothing was written\n");
+    }
+    const std::vector<std::string> journal = env.JournalFileLines();
+    for (const char* set : {"KvxFeatureIntSet(", "KvxFeatureFloatSet(", "KvxFeatureBoolSet(", "KvxFeatureEnumSet("})
+        EXPECT_EQ(CountContaining(journal, set), 0u) << set;
 }
 
 }  // namespace

@@ -87,9 +87,14 @@ TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
         SCOPED_TRACE(std::string(row.camera) + " camera, " + row.mode + "\n" + Shown(run));
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.errors, "");
-        ASSERT_EQ(run.OutputLines().size(), 2u);
-        EXPECT_EQ(run.OutputLines()[0].rfind("channel 0: 3 image(s) in ", 0), 0u);
-        EXPECT_NE(run.OutputLines()[0].find(std::string("frames per second), mode ") + row.mode), std::string::npos);
+        ASSERT_EQ(run.OutputLines().size(), 4u);
+        EXPECT_EQ(run.OutputLines()[0].rfind("channel 0: 3 frame(s) in ", 0), 0u);
+        EXPECT_NE(run.OutputLines()[0].find(std::string("MB/s, mode ") + row.mode + "; writing the PNG files took "),
+                  std::string::npos);
+        EXPECT_EQ(run.OutputLines()[1].rfind("time between frames: min ", 0), 0u);
+        EXPECT_EQ(run.OutputLines()[2].rfind("adapter: ", 0), 0u);
+        EXPECT_NE(run.OutputLines()[2].find(" 0 incomplete (its stop line in this run's log)"), std::string::npos);
+        EXPECT_EQ(run.OutputLines()[3].rfind("written: ", 0), 0u);
         for (int number = 1; number <= 3; ++number) {
             const std::string path = harness::JoinPath(out, "channel0-000" + std::to_string(number) + ".png");
             const DecodedPng png = ReadPng(path);
@@ -147,7 +152,8 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, "");
+    // The summary comes all the same, before the failure.
+    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in ", 0), 0u);
     // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
     harness::ExpectInOrder(run.ErrorLines(),
                            {"zikhost: warning: StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0.",
@@ -155,6 +161,79 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     // The acquisition is stopped and the channel released all the same.
     const std::vector<std::string> journal = env.JournalFileLines();
     harness::ExpectInOrder(journal, {"\"AcquisitionStop\") -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
+}
+
+TEST_F(ZikhostGrabTest, SettingsGoToTheCameraAfterTheSetupAndBeforeTheStart) {
+    harness::FrameCamera camera;
+    camera.trigger.clear();  // free run
+    camera.capture = R"("frameRate": 200)";
+    camera.features = R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},
+        {"name": "AcquisitionFrameRate", "type": "Float", "value": 30, "min": 1, "max": 100},)";
+    env.UseConfigFile(ConfigJson({harness::ToSimCamera(camera)}));
+    const std::string out = harness::JoinPath(env.TempDir(), "bayer");
+    const zikhost_test::Run run = RunZikhost(
+        env, "grab 0 --set PixelFormat=BayerRG8 --set AcquisitionFrameRate=500 --set OffsetX=8 --out " + out);
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    // The camera fits the rate into its range; zikhost says so (the setup's own warnings aside).
+    EXPECT_EQ(harness::CountContaining(run.ErrorLines(),
+                                       "zikhost: warning: AcquisitionFrameRate: the camera took 100.000000, not 500 as asked"),
+              1u);
+    // A colour format comes to the host as colour.
+    const DecodedPng png = ReadPng(harness::JoinPath(out, "channel0-0001.png"));
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.channels, 3);
+    harness::ExpectInOrder(env.JournalFileLines(), {"KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetY\", 0) -> 0",
+                                                    "KvxFeatureEnumSet(camera:DEV_QG0001, \"PixelFormat\", \"BayerRG8\") -> 0",
+                                                    "KvxFeatureFloatSet(camera:DEV_QG0001, \"AcquisitionFrameRate\", 100) -> 0",
+                                                    "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetX\", 8) -> 0",
+                                                    "\"AcquisitionStart\") -> 0"});
+    // The setup opened the camera, as a host's does, with the packet size negotiation: no check
+    // of a setting opened it before by a plain read.
+    EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"GVSPAdjustPacketSize\") -> 0"), 2u)
+        << "one at the hand-out, one at the setup";
+
+    // One setting that does not fit, and none is written: the camera is not started either.
+    const zikhost_test::Run wrong = RunZikhost(env, "grab 0 --set OffsetX=4 --set PixelFormat=Bayer --out " + out);
+    SCOPED_TRACE(Shown(wrong));
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_NE(wrong.errors.find("\"Bayer\" is not a value for PixelFormat, which takes one of its entries Mono8, "),
+              std::string::npos);
+    const std::vector<std::string> journal = env.JournalFileLines();
+    EXPECT_EQ(harness::CountContaining(journal, "\"OffsetX\", 4)"), 0u);
+    EXPECT_EQ(harness::CountContaining(journal, "\"AcquisitionStart\") -> 0"), 1u) << "only the first run started";
+}
+
+struct HardwareRow {
+    const char* mode;
+    const char* camera;  // "no trigger" or "no selector"
+    const char* expected;
+};
+
+TEST_F(ZikhostGrabTest, AHardwareModeTheCamerasTriggerCannotDoIsSaidAsSuch) {
+    const HardwareRow rows[] = {
+        {"hw-auto", "no trigger", "the camera of channel 0 cannot do hw-auto: it has no TriggerMode feature"},
+        {"hw-semi", "no trigger", "the camera of channel 0 cannot do hw-semi: it has no TriggerMode feature"},
+        {"hw-semi", "no selector",
+         "the camera of channel 0 cannot do hw-semi: it has no TriggerSelector, so no AcquisitionStart trigger"},
+    };
+    for (const HardwareRow& row : rows) {
+        harness::TestEnvironment rowEnv;
+        harness::FrameCamera camera;  // FrameStart trigger only, no selector
+        SimCamera sim = harness::ToSimCamera(camera);
+        if (std::string(row.camera) == "no trigger") {
+            const std::string mode = R"({"name": "TriggerMode")";
+            sim.features.replace(sim.features.find(mode), mode.size(), R"({"name": "TriggerModeX")");
+        }
+        rowEnv.UseConfigFile(ConfigJson({sim}));
+        const std::string arguments = std::string("grab 0 --timeout 1 --mode ") + row.mode + " --out " + rowEnv.TempDir();
+        const zikhost_test::Run run = RunZikhost(rowEnv, arguments);
+        SCOPED_TRACE(std::string(row.camera) + ": zikhost " + arguments + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(run.errors.rfind(std::string("zikhost: ") + row.expected, 0), 0u);
+        EXPECT_EQ(harness::CountContaining(rowEnv.JournalFileLines(), "\"AcquisitionStart\")"), 0u);
+    }
 }
 
 }  // namespace

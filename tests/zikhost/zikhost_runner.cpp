@@ -38,14 +38,40 @@ std::vector<std::string> Run::ErrorLines() const { return Lines(errors); }
 
 std::string ZikhostPath() { return harness::JoinPath(harness::BinDirectory(), ZIKHOST_FILE); }
 
-Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments, const std::string& program) {
-    const platform::ProcessOutputFiles files{harness::JoinPath(env.TempDir(), "zikhost-output.txt"),
-                                             harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
+namespace {
+
+platform::ProcessOutputFiles OutputFiles(const harness::TestEnvironment& env) {
+    return {harness::JoinPath(env.TempDir(), "zikhost-output.txt"), harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
+}
+
+Run ReadBack(int exitCode, const platform::ProcessOutputFiles& files) {
     Run run;
-    run.exitCode = platform::RunProcessWithOutput(program, arguments, 90000, files);
+    run.exitCode = exitCode;
     run.output = Contents(files.output);
     run.errors = Contents(files.error);
     return run;
+}
+
+}  // namespace
+
+Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments, const std::string& program) {
+    const platform::ProcessOutputFiles files = OutputFiles(env);
+    return ReadBack(platform::RunProcessWithOutput(program, arguments, 90000, files), files);
+}
+
+BackgroundRun::BackgroundRun(const harness::TestEnvironment& env, const std::string& arguments)
+    : files_(OutputFiles(env)), process_(platform::StartProcess(ZikhostPath(), arguments, files_)) {}
+
+BackgroundRun::~BackgroundRun() {
+    if (process_) platform::WaitForProcess(process_, 0);
+}
+
+bool BackgroundRun::Interrupt() { return platform::InterruptProcess(process_); }
+
+Run BackgroundRun::Finish(unsigned timeoutMs) {
+    const int exitCode = platform::WaitForProcess(process_, timeoutMs);
+    process_ = nullptr;
+    return ReadBack(exitCode, files_);
 }
 
 std::string Shown(const Run& run) {

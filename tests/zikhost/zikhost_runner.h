@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/harness/host_harness.h"
 
 namespace zikhost_test {
@@ -23,6 +24,22 @@ std::string ZikhostPath();
 // of its own; the environment is this process's.
 Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments,
                const std::string& program = ZikhostPath());
+
+// zikhost running in the background, to be interrupted as Ctrl-C at its terminal would.
+class BackgroundRun {
+public:
+    BackgroundRun(const harness::TestEnvironment& env, const std::string& arguments);
+    ~BackgroundRun();  // a run not finished is stopped
+    bool Started() const { return process_ != nullptr; }
+    // False when the system did not deliver the interrupt.
+    bool Interrupt();
+    // Waits at most `timeoutMs` for the end (stopped then) and reads what it printed.
+    Run Finish(unsigned timeoutMs);
+
+private:
+    platform::ProcessOutputFiles files_;
+    platform::BackgroundProcess* process_ = nullptr;
+};
 
 // A readable account of a run for failure messages.
 std::string Shown(const Run& run);

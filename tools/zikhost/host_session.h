@@ -9,6 +9,7 @@
 
 #include "adapter/host/video_channel_descriptor.h"
 #include "tools/adapter_loader.h"
+#include "tools/zikhost/log_witness.h"
 #include "tools/zikhost/sdk_home.h"
 
 namespace zikhost {
@@ -32,9 +33,10 @@ constexpr int32_t kLastChannelAsked = 1023;
 
 class HostSession {
 public:
-    // Chooses the SDK home, names it to the adapter through KORVEX_HOME, loads the adapter.
+    // Chooses the SDK home, names it to the adapter through KORVEX_HOME, loads the adapter; an
+    // adapter that is not there or cannot be loaded is an AdapterFailure that says which.
     explicit HostSession(const SessionSettings& settings);
-    // Releases every channel handed out, the used ones last, then unloads the adapter.
+    // Releases every channel still handed out, the used ones last, then unloads the adapter.
     ~HostSession();
     HostSession(const HostSession&) = delete;
     HostSession& operator=(const HostSession&) = delete;
@@ -47,18 +49,23 @@ public:
     // an index the adapter has no channel for, AdapterFailure for a channel whose camera could
     // not be opened.
     HostChannel& Use(int32_t id);
+    // Releases every channel handed out, the used ones last; the channels are gone afterwards.
+    void Release();
     const SdkHome& Home() const { return home_; }
     const std::string& AdapterPath() const { return adapterPath_; }
+    // Whether the start for channel 0 wrote the adapter's log; kUnknown before the hand-out.
+    const LogWitness& Log() const { return log_; }
+    // What to check when the adapter hands out no channel although its SDK started.
+    std::string NoCameraAdvice() const;
 
 private:
-    void NoteLogLocation(bool logWritten) const;
-    void ExplainEmptyHandOut(const std::string& adapterText, bool logWritten) const;
-    void ReleaseAll();
+    void ExplainEmptyHandOut(const std::string& adapterText) const;
 
     SdkHome home_;
     std::string adapterPath_;
     bool verbose_ = false;
     bool handedOut_ = false;
+    LogWitness log_;
     std::unique_ptr<AdapterLibrary> adapter_;
     std::vector<HostChannel> channels_;
 };

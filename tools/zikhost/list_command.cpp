@@ -52,6 +52,7 @@ int ListChannels(HostSession& session) {
     }
     if (!session.Channels().empty()) table.Print(stdout);
     std::printf("%zu channel(s)\n", session.Channels().size());
+    if (session.Channels().empty()) std::fprintf(stderr, "zikhost: %s\n", session.NoCameraAdvice().c_str());
     return kExitSuccess;
 }
 

@@ -5,6 +5,12 @@
 
 namespace zikhost {
 
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string joined;
+    for (const std::string& text : texts) joined += (joined.empty() ? "" : ", ") + text;
+    return joined;
+}
+
 void TextTable::Print(FILE* out) const {
     std::vector<size_t> widths;
     for (const auto& row : rows_) {

@@ -7,6 +7,9 @@
 
 namespace zikhost {
 
+// "a, b, c".
+std::string Joined(const std::vector<std::string>& texts);
+
 class TextTable {
 public:
     explicit TextTable(std::vector<std::string> header) { rows_.push_back(std::move(header)); }

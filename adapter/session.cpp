@@ -1,0 +1,7 @@
+// session.cpp - one start's bindings and camera table.
+#include "adapter/session.h"
+
+#include <utility>
+
+AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FramePath frames)
+    : transform_(sdkHome), sdk_(sdkHome), frames_(std::move(frames)) {}

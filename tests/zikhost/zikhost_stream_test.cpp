@@ -1,0 +1,94 @@
+// zikhost stream as a user runs it: frames acquired and dropped, a status line every second off
+// a terminal, a summary with the adapter's own count of incomplete frames, and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/platform.h"
+#include "tests/harness/host_harness.h"
+#include "tests/harness/sim_configs.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+using harness::ConfigJson;
+using harness::CountContaining;
+using harness::ExpectInOrder;
+using zikhost_test::RunZikhost;
+using zikhost_test::Shown;
+
+namespace {
+
+// A free-running camera at a rate of its own, every third frame it makes incomplete.
+std::string StreamingConfig() {
+    harness::FrameCamera camera;
+    camera.trigger.clear();
+    camera.capture = R"("frameRate": 200, "incompleteEvery": 3)";
+    camera.features = R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},)";
+    return ConfigJson({harness::ToSimCamera(camera)});
+}
+
+class ZikhostStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.UseConfigFile(StreamingConfig()); }
+    harness::TestEnvironment env;
+};
+
+TEST_F(ZikhostStreamTest, TheSummaryShowsRatesSpacingAndTheIncompleteFramesTheAdapterCounted) {
+    const zikhost_test::Run run = RunZikhost(env, "stream 0 --seconds 1.2");
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    // Off a terminal, one status line a second (the setup's warnings aside: this camera has no
+    // trigger selector).
+    const int status = harness::FindLine(run.ErrorLines(), "zikhost: channel 0: ");
+    ASSERT_GE(status, 0);
+    EXPECT_NE(run.ErrorLines()[status].find(" frame(s) in 1 s, "), std::string::npos);
+    EXPECT_NE(run.ErrorLines()[status].find(" frames/s, "), std::string::npos);
+
+    ASSERT_EQ(run.OutputLines().size(), 3u);
+    const std::vector<std::string> lines = run.OutputLines();
+    long frames = 0;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s, ", &frames, &seconds), 2) << lines[0];
+    EXPECT_GT(frames, 1);
+    EXPECT_NE(lines[0].find(" MB/s, mode freerun"), std::string::npos);
+    // From the frames' own timestamps (the simulator's pace may follow a clock of its own).
+    double minMs = 0, medianMs = 0, maxMs = 0;
+    ASSERT_EQ(std::sscanf(lines[1].c_str(), "time between frames: min %lf ms, median %lf ms, max %lf ms", &minMs,
+                          &medianMs, &maxMs),
+              3)
+        << lines[1];
+    EXPECT_GT(minMs, 0.0);
+    EXPECT_LE(minMs, medianMs);
+    EXPECT_LE(medianMs, maxMs);
+    EXPECT_NE(lines[1].find(" (from the frames' timestamps)"), std::string::npos);
+    unsigned received = 0, complete = 0, incomplete = 0;
+    ASSERT_EQ(std::sscanf(lines[2].c_str(), "adapter: %u frame(s) received, %u complete, %u incomplete", &received,
+                          &complete, &incomplete),
+              3)
+        << lines[2];
+    EXPECT_EQ(received, complete + incomplete);
+    EXPECT_GE(complete, static_cast<unsigned>(frames));
+    EXPECT_GE(incomplete, 1u);
+}
+
+TEST_F(ZikhostStreamTest, CtrlCStopsReleasesSumsUpAndExitsWith130) {
+    zikhost_test::BackgroundRun stream(env, "stream 0");
+    ASSERT_TRUE(stream.Started());
+    // Streaming has begun once the camera ran its start command.
+    bool started = false;
+    for (int wait = 0; wait < 2000 && !started; ++wait) {
+        started = CountContaining(env.JournalFileLines(), "\"AcquisitionStart\") -> 0") > 0;
+        if (!started) platform::SleepMilliseconds(10);
+    }
+    ASSERT_TRUE(started);
+    if (!stream.Interrupt()) GTEST_SKIP() << "this system delivers no console interrupt to a program (Wine 8 does not)";
+    const zikhost_test::Run run = stream.Finish(60000);
+    SCOPED_TRACE(Shown(run));
+    EXPECT_EQ(run.exitCode, 130);
+    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: ", 0), 0u);
+    EXPECT_NE(run.output.find("adapter: "), std::string::npos);
+    EXPECT_EQ(CountContaining(run.ErrorLines(), "zikhost: interrupted (Ctrl-C): the acquisition is stopped and the channel released"), 1u);
+    ExpectInOrder(env.JournalFileLines(), {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0",
+                                           "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
+}
+
+}  // namespace
