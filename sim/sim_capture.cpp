@@ -134,12 +134,7 @@ Capture& Capture::Get() {
 
 Capture::State& Capture::StateOf(const Camera& camera) {
     State*& state = states_[&camera];
-    if (state == nullptr) {
-        state = new State;  // cameras are never freed, nor are their states and workers
-        state->worker = Worker::Create();
-        std::lock_guard<std::mutex> lock(idleMutex_);
-        workers_[&camera] = state->worker;
-    }
+    if (state == nullptr) state = new State;  // cameras are never freed, nor are their states
     return *state;
 }
 
@@ -194,7 +189,7 @@ KvxError_t Capture::QueueLocked(Camera& camera, const KvxFrame_t* frame, KvxFram
     if (state.acquisitionArmed && state.freeRun && TimingOf(camera).perBuffer) {
         const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
         const uint64_t generation = state.generation;
-        PostLocked(state, {}, [this, handle, generation] { Produce(handle, generation, false); });
+        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
     }
     return KvxErrorSuccess;
 }
@@ -204,7 +199,15 @@ KvxError_t Capture::FlushLocked(Camera& camera) {
     return KvxErrorSuccess;
 }
 
-void Capture::PostLocked(State& state, std::chrono::nanoseconds delay, std::function<void()> item) {
+void Capture::PostLocked(const Camera& camera, State& state, std::chrono::nanoseconds delay,
+                         std::function<void()> item) {
+    if (state.worker == nullptr) {
+        // Made with the camera's first frame work, never at process end, where every lock taken
+        // here may have been left held.
+        state.worker = Worker::Create();
+        std::lock_guard<std::mutex> lock(idleMutex_);
+        workers_[&camera] = state.worker;
+    }
     if (!state.worker->Start()) return;  // no thread: the frame is not made
     state.worker->PostAfter(std::chrono::duration_cast<std::chrono::microseconds>(delay), std::move(item));
 }
@@ -215,11 +218,11 @@ void Capture::BeginFreeRunLocked(Camera& camera, State& state) {
     const FrameTiming timing = TimingOf(camera);
     if (!timing.perBuffer) {
         const Clock::time_point due = Clock::now() + timing.period;
-        PostLocked(state, timing.period, [this, handle, generation, due] { Tick(handle, generation, due); });
+        PostLocked(camera, state, timing.period, [this, handle, generation, due] { Tick(handle, generation, due); });
         return;
     }
     for (size_t i = 0; i < state.queue.size(); ++i)
-        PostLocked(state, {}, [this, handle, generation] { Produce(handle, generation, false); });
+        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
 }
 
 void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) {
@@ -234,7 +237,7 @@ void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) 
     const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
     const uint64_t generation = state.generation;
     // The frame is read out once its exposure has passed.
-    PostLocked(state, TimingOf(camera).triggerDelay, [this, handle, generation] { Produce(handle, generation, true); });
+    PostLocked(camera, state, TimingOf(camera).triggerDelay, [this, handle, generation] { Produce(handle, generation, true); });
 }
 
 const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {
@@ -299,6 +302,8 @@ void Capture::ClosedLocked(Camera& camera) {
 }
 
 void Capture::StopDelivery(const Camera& camera) {
+    // At process end the system has stopped the worker, perhaps while it held the lock below.
+    if (platform::ProcessIsTerminating()) return;
     Worker* worker = nullptr;
     {
         std::lock_guard<std::mutex> lock(idleMutex_);
@@ -425,7 +430,7 @@ void Capture::Tick(KvxHandle_t camera, uint64_t generation, Clock::time_point du
         const Clock::time_point now = Clock::now();
         Clock::time_point next = due + period;
         if (next + period < now) next = now;
-        PostLocked(state, next - now, [this, camera, generation, next] { Tick(camera, generation, next); });
+        PostLocked(found, state, next - now, [this, camera, generation, next] { Tick(camera, generation, next); });
         return KvxErrorSuccess;
     });
 }

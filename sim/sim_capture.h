@@ -70,7 +70,7 @@ private:
     void BeginFreeRunLocked(Camera& camera, State& state);
     bool TakeFrameLocked(Camera& camera, State& state, bool countLoss, Delivery& delivery);
     // Runs the item on the camera's worker (started when first needed) once `delay` passed.
-    void PostLocked(State& state, std::chrono::nanoseconds delay, std::function<void()> item);
+    void PostLocked(const Camera& camera, State& state, std::chrono::nanoseconds delay, std::function<void()> item);
     bool OnWorkerOf(const Camera& camera);
     // Worker items.
     void Produce(KvxHandle_t camera, uint64_t generation, bool countLoss);
@@ -83,7 +83,7 @@ private:
     std::unordered_map<const Camera*, int> inCallback_;
     std::unordered_map<const Camera*, KvxSimFrameCounters> counters_;
     std::unordered_map<const Camera*, uint64_t> callbacksAtStart_;
-    std::unordered_map<const Camera*, class Worker*> workers_;  // one each, never freed
+    std::unordered_map<const Camera*, class Worker*> workers_;  // one each once it had frame work, never freed
 };
 
 }  // namespace kvxsim
