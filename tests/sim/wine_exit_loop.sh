@@ -2,12 +2,13 @@
 # wine_exit_loop.sh - processes that end, or unload the adapter, while two simulated cameras
 # acquire, again and again under Wine: every one must end by itself.
 #
-#   tests/sim/wine_exit_loop.sh [ROUNDS] [PARALLEL]
+#   tests/sim/wine_exit_loop.sh [ROUNDS] [PARALLEL] [log-off]
 #
 # Each round starts PARALLEL processes of adapter_scenario in each of its modes "end-acquiring"
 # and "unload-acquiring" at once (default 100 rounds of 2: 400 processes). A process that does
 # not end within 60 s is a hang: the stacks of its threads are printed (gdb), then it is killed
-# and counted. Prints the counts; the exit status is
+# and counted. "log-off" switches the adapter's log off in the prefix's registry for the run (and
+# removes the switch again). Prints the counts; the exit status is
 # non-zero when any process hung or failed. Run by hand after a mingw build (see scripts/test.sh
 # for the Wine set-up); it does not belong to the suite.
 set -uo pipefail
@@ -16,6 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 rounds="${1:-100}"
 parallel="${2:-2}"
+log="${3:-log-on}"
 build="$repo/build/mingw"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
@@ -44,6 +46,11 @@ export KORVEX_HOME="$(winepath -w "$build/korvex-home")"
 
 wineserver -p
 wine cmd.exe /c exit >/dev/null 2>&1
+switch='HKLM\SOFTWARE\velmira\ZIK\AdapterKorvex'
+if [[ $log == log-off ]]; then
+  wine reg add "$switch" /v EnableLog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  trap 'wine reg delete "$switch" /f >/dev/null 2>&1; rm -rf "$work"' EXIT
+fi
 
 declare -A counts=()
 started=$SECONDS
