@@ -1,6 +1,6 @@
 // acquisition_callbacks.cpp - StartAcquisition and StopAcquisition, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/acquisition.h"
 #include "diag/adapter_log.h"
 

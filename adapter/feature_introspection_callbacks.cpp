@@ -3,7 +3,7 @@
 //
 // None logs an entry line or opens a closed camera; each hands its channel to channel/.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/feature_introspection.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // All three log their entry line before they wait for the API mutex, open a closed camera and
 // leave it open (without packet-size negotiation), and then hand the named feature to channel/.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/feature_value_access.h"
 #include "diag/adapter_log.h"
 

@@ -2,8 +2,8 @@
 #include <mutex>
 
 #include "adapter/adapter_state.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/video_channel_descriptor.h"
+#include "adapter/callbacks.h"
+#include "host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
 #include "platform/platform.h"
 #include "adapter/initialization.h"

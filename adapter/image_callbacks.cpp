@@ -1,7 +1,7 @@
 // image_callbacks.cpp - GetImageStatus, GetImageAttributes and GetImage, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/image_attributes.h"
+#include "adapter/callbacks.h"
+#include "host/image_attributes.h"
 #include "channel/image_delivery.h"
 
 namespace {

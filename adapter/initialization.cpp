@@ -10,7 +10,7 @@
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
 #include "diag/host_identification.h"
-#include "sdk/api_path.h"
+#include "binding/api_path.h"
 #include "sdk/status_name.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "adapter/camera_table.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 
 // Opens the log, reports the environment, binds the SDK libraries, starts the SDK, enumerates
 // the cameras and registers the exit handler. Runs under the API mutex.

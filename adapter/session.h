@@ -11,8 +11,8 @@
 
 #include "adapter/camera_table.h"
 #include "channel/frame_path.h"
-#include "sdk/image_transform_api_access.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/image_transform_api_access.h"
+#include "binding/korvel_api_access.h"
 
 class AdapterSession {
 public:

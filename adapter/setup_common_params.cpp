@@ -1,7 +1,7 @@
 // setup_common_params.cpp - the host callback that applies exposure, trigger mode and region of interest.
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
-#include "adapter/host/common_params.h"
+#include "adapter/callbacks.h"
+#include "host/common_params.h"
 #include "channel/common_params_setup.h"
 #include "diag/adapter_log.h"
 

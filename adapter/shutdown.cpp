@@ -5,7 +5,7 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/callback_prologue.h"
-#include "adapter/host/callbacks.h"
+#include "adapter/callbacks.h"
 #include "channel/camera_lifecycle.h"
 #include "diag/adapter_log.h"
 #include "platform/platform.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/image_attributes.h"
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/image_attributes.h"
+#include "host/video_channel_descriptor.h"
 #include "sim/kvxsim_control.h"
 #include "tests/harness/sim_configs.h"
 #include "tools/adapter_loader.h"

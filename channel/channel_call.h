@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "channel/channel_entry.h"
-#include "sdk/image_transform_api_access.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/image_transform_api_access.h"
+#include "binding/korvel_api_access.h"
 
 struct ChannelCall {
     const char* label;    // the operation's name, first in every message

@@ -87,7 +87,7 @@ public:
     void Check(KvxError_t status, const char* format) {
         if (status == KvxErrorSuccess) return;
         if (!failed_) {
-            char text[kErrorTextSize];
+            char text[kHostTextSize];
             std::snprintf(text, sizeof text, format, call_.label, call_.index, StatusName(status), status);
             ReportFailure(call_.errorText, "%s", text);
         }

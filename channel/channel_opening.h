@@ -1,7 +1,7 @@
 // channel_opening.h - examining a channel's camera once, so that the host's descriptor can be filled.
 #pragma once
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "channel/channel_call.h"
 
 // Every message of the channel opening carries this label.

@@ -1,7 +1,7 @@
 // command_completion.h - waiting for a command feature that was run to report done.
 #pragma once
 
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 
 enum class CommandCompletion {
     kDone,         // the query said done

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "adapter/host/common_params.h"
+#include "host/common_params.h"
 #include "channel/channel_call.h"
 
 // Writes exposure, trigger features, acquisition mode and region of interest to the channel's

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"
 #include "diag/adapter_log.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "channel/command_completion.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"

@@ -3,7 +3,7 @@
 
 #include "channel/channel_entry.h"
 #include "channel/frame_queue.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 
 // Runs on the SDK's delivery thread with the frame mutex held. An incomplete frame is counted and
 // given straight back to the SDK (with the camera handle the SDK passed, not the entry's field

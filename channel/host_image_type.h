@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 #include "sdk/kvx_pixel_format.h"
 
 struct MonoFormat {

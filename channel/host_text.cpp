@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 
 void CopyToHostText(char* buffer, const char* text) {
     const size_t length = text ? strnlen(text, kHostTextSize - 1) : 0;

@@ -72,10 +72,10 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
 void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame) {
     const KvxError_t status = call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, frames.FrameCallback());
     if (status == KvxErrorSuccess) return;
-    char text[kErrorTextSize];
+    char text[kHostTextSize];
     FormatErrorText(text, sizeof text, "%s: ERROR while re-queuing frame. channelID=%lld. Reason=%s (%d)", call.label,
                     call.PrintedChannel(), StatusName(status), status);
-    if (call.errorText) FormatErrorText(call.errorText, kErrorTextSize, "%s", text);
+    if (call.errorText) FormatErrorText(call.errorText, kHostTextSize, "%s", text);
     AdapterLog(__LINE__, "%s, (%d)\n", text, status);
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 #include "channel/channel_call.h"
 #include "channel/frame_path.h"
 

@@ -1,12 +1,20 @@
 # Rooms: each library of the product sees only the folders it may use.
 #
 # velmira_rooms(target room...) gives `target` an include folder of its own in the build tree
-# that holds links to exactly these rooms (a room may be a sub-folder such as adapter/host), so an
+# that holds links to exactly these rooms (a room may be a sub-folder of the tree), so an
 # include of any other room does not compile. Where links cannot be made (a Windows host without
 # the right to make them), the whole tree is the include folder instead and only the other
 # builds enforce the direction.
 function(velmira_rooms target)
   set(root ${CMAKE_BINARY_DIR}/rooms/${target})
+  # A link left from an earlier room list would keep an include compiling here that a fresh
+  # build refuses; only the links themselves go, never what they point to.
+  file(GLOB_RECURSE present LIST_DIRECTORIES true RELATIVE ${root} ${root}/*)
+  foreach(entry IN LISTS present)
+    if(IS_SYMLINK ${root}/${entry} AND NOT entry IN_LIST ARGN)
+      file(REMOVE ${root}/${entry})
+    endif()
+  endforeach()
   foreach(room IN LISTS ARGN)
     set(link ${root}/${room})
     get_filename_component(parent ${link} DIRECTORY)

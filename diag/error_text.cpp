@@ -30,12 +30,12 @@ int FormatErrorText(char* buffer, size_t size, const char* format, ...) {
 
 void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) {
     // Formatted once; without a host buffer the log still gets the text, cut as the host's would be.
-    char text[kErrorTextSize];
+    char text[kHostTextSize];
     va_list arguments;
     va_start(arguments, format);
     const int length = FormatInto(text, sizeof text, format, arguments);
     va_end(arguments);
     if (length < 0) text[0] = '\0';
-    if (errorText) FormatErrorText(errorText, kErrorTextSize, "%s", text);
+    if (errorText) FormatErrorText(errorText, kHostTextSize, "%s", text);
     AdapterLog(line, "%s\n", text);
 }

@@ -3,10 +3,9 @@
 
 #include <cstddef>
 
+#include "host/video_channel_descriptor.h"
 #include "platform/abi.h"
 
-// Size of every text buffer a host hands in, terminator included.
-constexpr size_t kErrorTextSize = 256;
 
 // printf-style into buffer of size bytes (terminator included); a longer text is cut.
 // Returns the characters written, or -1 when formatting failed or there is no buffer.

@@ -14,6 +14,9 @@ packages=(
   # Aravis and its simulated GigE Vision camera; the camera's tests run in network namespaces
   pkgconf iproute2 util-linux
   libaravis-dev aravis-tools libusb-1.0-0-dev zlib1g-dev
+  # zikhost view: HTTP by Boost.Beast (header-only), JPEG by libjpeg-turbo; its page tested in
+  # Debian's chromium, headless, through chromedriver and python's selenium
+  libboost-dev libturbojpeg0-dev chromium chromium-driver python3-selenium
 )
 
 missing=()

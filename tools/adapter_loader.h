@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "platform/platform.h"
 
 class AdapterLibrary {

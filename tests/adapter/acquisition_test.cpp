@@ -1,7 +1,7 @@
 // Starting and stopping acquisition: buffers, call sequences, failures and what they leave behind.
 #include <set>
 
-#include "adapter/host/common_params.h"
+#include "host/common_params.h"
 #include "tests/adapter/frame_fixture.h"
 
 using harness::CountContaining;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 #include "tools/adapter_loader.h"
 
 namespace {

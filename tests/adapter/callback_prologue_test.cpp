@@ -3,8 +3,8 @@
 // texts with it.
 #include <cstdio>
 
-#include "adapter/host/common_params.h"
-#include "adapter/host/image_attributes.h"
+#include "host/common_params.h"
+#include "host/image_attributes.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "adapter/host/common_params.h"
+#include "host/common_params.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "adapter/host/common_params.h"
+#include "host/common_params.h"
 
 #include "tests/adapter/adapter_fixture.h"
 

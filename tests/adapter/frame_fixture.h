@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 #include "tests/adapter/adapter_fixture.h"
 
 namespace frametest {

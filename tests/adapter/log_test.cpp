@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "adapter/host/common_params.h"
+#include "host/common_params.h"
 
 #include "platform/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/common_params.h"
-#include "adapter/host/feature_types.h"
-#include "adapter/host/image_attributes.h"
+#include "host/common_params.h"
+#include "host/feature_types.h"
+#include "host/image_attributes.h"
 #include "platform/platform.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "adapter/host/common_params.h"
-#include "adapter/host/image_attributes.h"
+#include "host/common_params.h"
+#include "host/image_attributes.h"
 #include "platform/platform.h"
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
 

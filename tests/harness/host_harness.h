@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "sim/kvxsim_control.h"
 #include "tools/adapter_loader.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 #include "tests/zikhost/png_reader.h"
 #include "tools/zikhost/host_image.h"
 #include "tools/zikhost/png_file.h"

@@ -66,6 +66,8 @@ BackgroundRun::~BackgroundRun() {
     if (process_) platform::WaitForProcess(process_, 0);
 }
 
+std::string BackgroundRun::OutputSoFar() const { return Contents(files_.output); }
+
 bool BackgroundRun::Interrupt() { return platform::InterruptProcess(process_); }
 
 Run BackgroundRun::Finish(unsigned timeoutMs) {

@@ -33,6 +33,8 @@ public:
     bool Started() const { return process_ != nullptr; }
     // False when the system did not deliver the interrupt.
     bool Interrupt();
+    // What it printed to its standard output so far.
+    std::string OutputSoFar() const;
     // Waits at most `timeoutMs` for the end (stopped then) and reads what it printed.
     Run Finish(unsigned timeoutMs);
 

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "adapter/host/common_params.h"
-#include "adapter/host/image_attributes.h"
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/common_params.h"
+#include "host/image_attributes.h"
+#include "host/video_channel_descriptor.h"
 
 namespace zikhost {
 

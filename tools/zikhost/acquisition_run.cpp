@@ -85,6 +85,8 @@ private:
 
 enum class RunEnd { kDone, kInterrupted, kTimedOut };
 
+constexpr unsigned kHoldPollMs = 10;  // how soon a held acquisition notices the start or Ctrl-C
+
 }  // namespace
 
 const char* ModeName(GrabMode mode) {
@@ -135,8 +137,18 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
 
     acquisition.Start();
     if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();  // one edge starts the acquisition
+    if (hooks.onStarted) hooks.onStarted();
     for (int64_t number = 1; options.count == 0 || number <= options.count; ++number) {
-        if (number > 1 && options.mode == GrabMode::kManual) acquisition.Start();  // one image per start
+        const bool held = hooks.holdAsked && hooks.holdAsked();
+        if (held) {
+            acquisition.Stop();
+            while (hooks.holdAsked() && !CtrlCPressed() && Clock::now() < end) platform::SleepMilliseconds(kHoldPollMs);
+            if (CtrlCPressed()) how = RunEnd::kInterrupted;
+            if (CtrlCPressed() || Clock::now() >= end) break;
+            if (options.mode != GrabMode::kManual) acquisition.Start();
+            if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
+        }
+        if ((number > 1 || held) && options.mode == GrabMode::kManual) acquisition.Start();  // one image per start
         if (options.mode == GrabMode::kHardwareAuto) edges.Fire();                   // one image per edge
         const Clock::time_point now = Clock::now();
         const Clock::time_point deadline = end - now < timeout ? end : now + timeout;
@@ -150,7 +162,8 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     }
     statistics.End(std::min(Clock::now(), end));
     status.Finish();
-    acquisition.Stop();
+    if (acquisition.Started()) acquisition.Stop();
+    if (hooks.beforeRelease) hooks.beforeRelease();
     session.Release();
 
     const AdapterFrameCounts counts = FrameCountsFromLog(session.Log(), options.channel);

@@ -42,6 +42,13 @@ struct RunHooks {
     ImageSink onImage;
     std::function<std::string()> summaryNote;       // appended to the summary's first line
     std::function<void()> afterSummary;            // further lines of the command's own
+    // Called once the channel is set up, the settings written and the acquisition started.
+    std::function<void()> onStarted;
+    // Asked before each image: while it answers true the acquisition is stopped, the channel
+    // kept, and started again once it answers false (the live view's stop and start).
+    std::function<bool()> holdAsked;
+    // Called once the acquisition is stopped, before the channel is released.
+    std::function<void()> beforeRelease;
 };
 
 // Runs the acquisition to its end: the exit code 0, or 130 after Ctrl-C; AdapterFailure (after

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "tools/zikhost/run_failure.h"
 
 namespace zikhost {

@@ -1,7 +1,7 @@
 // channel_features.cpp - the feature callbacks of one channel.
 #include "tools/zikhost/channel_features.h"
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "tools/zikhost/run_failure.h"
 
 namespace zikhost {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "tools/zikhost/adapter_call.h"
 #include "tools/zikhost/host_session.h"
 

@@ -26,4 +26,13 @@ void RequireUsableFolder(const std::string& folder);
 int Grab(HostSession& session, const GrabOptions& options);
 int Stream(HostSession& session, const AcquisitionOptions& options);
 
+struct ViewOptions {
+    AcquisitionOptions acquisition;
+    std::string listen = "127.0.0.1:0";  // ADDRESS:PORT; port 0: one the system chooses
+    std::string outDir = ".";            // for the page's snapshots
+};
+
+// Streams the channel while a local web page shows it, until Ctrl-C (or --seconds).
+int View(HostSession& session, const ViewOptions& options);
+
 }  // namespace zikhost

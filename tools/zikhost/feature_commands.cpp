@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "tools/zikhost/channel_features.h"
 #include "tools/zikhost/commands.h"
 #include "tools/zikhost/feature_value.h"

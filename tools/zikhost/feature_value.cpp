@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "adapter/host/feature_types.h"
+#include "host/feature_types.h"
 #include "tools/zikhost/run_failure.h"
 #include "tools/zikhost/text_table.h"
 

@@ -1,7 +1,7 @@
 // host_image.cpp - the host's image types, from the adapter's buffer to PNG pixels.
 #include "tools/zikhost/host_image.h"
 
-#include "adapter/host/image_attributes.h"
+#include "host/image_attributes.h"
 
 namespace zikhost {
 

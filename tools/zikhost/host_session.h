@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 #include "tools/adapter_loader.h"
 #include "tools/zikhost/log_witness.h"
 #include "tools/zikhost/sdk_home.h"

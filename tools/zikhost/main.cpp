@@ -23,8 +23,8 @@ using namespace zikhost;
 const char* const kDescription =
     "zikhost - the reference host of the Korvex imaging adapter.\n"
     "It loads the adapter by path and uses it as a host application does. Exit codes: 0 success,\n"
-    "1 the adapter (or the camera SDK) reported a failure, 2 bad usage, 130 a grab or stream ended\n"
-    "by Ctrl-C.";
+    "1 the adapter (or the camera SDK) reported a failure, 2 bad usage, 130 a grab, stream or view\n"
+    "ended by Ctrl-C.";
 
 struct Arguments {
     SessionSettings session;
@@ -33,6 +33,7 @@ struct Arguments {
     std::string value;
     GrabOptions grab;
     AcquisitionOptions stream;
+    ViewOptions view;
     std::string mode = "freerun";
     std::string edge = "rising";
     std::string roi;
@@ -163,6 +164,24 @@ void AddStream(CLI::App& app, Arguments& arguments) {
     stream->add_option("--seconds", options.seconds, "stop after this many seconds")->check(kPositiveSeconds);
 }
 
+const char* const kViewDescription =
+    "stream a channel and show it on a local web page: the live image, frames per second, MB/s, the\n"
+    "time between frames, a histogram, the camera's features (writable ones editable, commands runnable),\n"
+    "stop / start and a PNG snapshot. zikhost prints the page's address with a random token that every\n"
+    "request must carry; it listens on 127.0.0.1 unless --listen says otherwise, and answers only requests\n"
+    "that name that address. Ctrl-C (or --seconds) stops the acquisition and releases the channel.";
+
+void AddView(CLI::App& app, Arguments& arguments) {
+    CLI::App* view = app.add_subcommand("view", kViewDescription);
+    AcquisitionOptions& options = arguments.view.acquisition;
+    AddAcquisition(view, arguments, options);
+    view->add_option("--listen", arguments.view.listen, "ADDRESS:PORT to serve the page on (port 0: any free one)")
+        ->capture_default_str();
+    view->add_option("--out", arguments.view.outDir, "folder for the page's snapshots")->capture_default_str();
+    view->add_option("--seconds", options.seconds, "end after this many seconds (default: at Ctrl-C)")
+        ->check(kPositiveSeconds);
+}
+
 AcquisitionOptions Completed(AcquisitionOptions options, const Arguments& arguments) {
     options.mode = ModeOf(arguments.mode);
     options.risingEdge = arguments.edge == "rising";
@@ -186,6 +205,11 @@ int Run(CLI::App& app, const Arguments& arguments) {
         return Grab(session, grab);
     }
     if (command == "stream") return Stream(session, Completed(arguments.stream, arguments));
+    if (command == "view") {
+        ViewOptions view = arguments.view;
+        view.acquisition = Completed(view.acquisition, arguments);
+        return View(session, view);
+    }
     throw UsageError("unknown command " + command);
 }
 
@@ -227,6 +251,7 @@ int main(int argc, char** argv) {
     AddFeature(exec, arguments);
     AddGrab(app, arguments);
     AddStream(app, arguments);
+    AddView(app, arguments);
 
     try {
         app.parse(argc, argv);

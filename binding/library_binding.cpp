@@ -1,5 +1,5 @@
 // library_binding.cpp - loading an SDK library and binding its entry points by name.
-#include "sdk/library_binding.h"
+#include "binding/library_binding.h"
 
 #include <cstring>
 #include <string>

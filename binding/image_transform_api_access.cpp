@@ -1,5 +1,5 @@
 // image_transform_api_access.cpp - loading and binding the image transform library.
-#include "sdk/image_transform_api_access.h"
+#include "binding/image_transform_api_access.h"
 
 CQLIImageTransformAPIAccess::CQLIImageTransformAPIAccess(const std::filesystem::path& sdkHome)
     : libraryFile_(platform::kTransformLibraryFile) {

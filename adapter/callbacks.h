@@ -2,7 +2,7 @@
 // channel's descriptor (GetVideoChannel).
 #pragma once
 
-#include "adapter/host/video_channel_descriptor.h"
+#include "host/video_channel_descriptor.h"
 
 uint32_t HOST_CALL SetupCommonParams(char* errorText, int64_t channelID, CommonParams* params);
 uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageAttributes* attributes,

@@ -35,6 +35,7 @@ typedef uint32_t(HOST_CALL* ReleaseVideoChannel_t)(char* errorText, int64_t chan
 typedef int32_t(HOST_CALL* GetVideoChannel_t)(char* errorText, int32_t channelID, struct VideoChannelDescriptor* descriptor);
 }
 
+// Every text buffer a host hands in (errorText, values, names, answers), terminator included.
 constexpr size_t kHostTextSize = 256;
 // Extended slots are filled only for hosts whose layout level is above this.
 constexpr int32_t kBaseLayoutLevel = 608;

@@ -6,7 +6,7 @@
 
 #include "platform/platform.h"
 #include "sdk/kvx_image_transform.h"
-#include "sdk/library_binding.h"
+#include "binding/library_binding.h"
 
 class CQLIImageTransformAPIAccess {
 public:

@@ -1,5 +1,5 @@
 // api_path.cpp - locating the camera SDK through KORVEX_HOME.
-#include "sdk/api_path.h"
+#include "binding/api_path.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // korvel_api_access.cpp - loading and binding the camera SDK library.
-#include "sdk/korvel_api_access.h"
+#include "binding/korvel_api_access.h"
 
 CKorvelAPIAccess::CKorvelAPIAccess(const std::filesystem::path& sdkHome) : libraryFile_(platform::kSdkLibraryFile) {
     module_ = binding::LoadApiLibrary(sdkHome, libraryFile_.c_str(), binding::LoadCall::FromOwnDir);

@@ -1,0 +1,43 @@
+// http_get.cpp - the tests' HTTP client, on Boost.Beast as the server is.
+#include "tests/zikhost/http_get.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+namespace zikhost_test {
+
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+
+HttpAnswer HttpRequestTo(uint16_t port, const std::string& method, const std::string& target, const std::string& host) {
+    HttpAnswer answer;
+    boost::asio::io_context context;
+    tcp::socket socket(context);
+    boost::system::error_code failed;
+    socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), failed);
+    if (failed) {
+        answer.error = "connect: " + failed.message();
+        return answer;
+    }
+    http::request<http::empty_body> request{http::string_to_verb(method), target, 11};
+    request.set(http::field::host, host.empty() ? "127.0.0.1:" + std::to_string(port) : host);
+    request.keep_alive(false);
+    http::write(socket, request, failed);
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(64 * 1024 * 1024);
+    if (!failed) http::read(socket, buffer, parser, failed);
+    if (failed) {
+        answer.error = "request: " + failed.message();
+        return answer;
+    }
+    const auto& response = parser.get();
+    answer.status = static_cast<int>(response.result_int());
+    answer.contentType = std::string(response[http::field::content_type]);
+    answer.body = response.body();
+    return answer;
+}
+
+}  // namespace zikhost_test

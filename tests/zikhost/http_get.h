@@ -1,0 +1,20 @@
+// http_get.h - one plain HTTP/1.1 request to a server on this machine, for the live view's tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zikhost_test {
+
+struct HttpAnswer {
+    int status = 0;  // 0: no answer (with `error` saying why)
+    std::string contentType;
+    std::string body;
+    std::string error;
+};
+
+// `method` `target` to 127.0.0.1:`port`, with `host` as the Host header (empty: 127.0.0.1:port).
+HttpAnswer HttpRequestTo(uint16_t port, const std::string& method, const std::string& target,
+                         const std::string& host = "");
+
+}  // namespace zikhost_test

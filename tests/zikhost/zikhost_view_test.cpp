@@ -1,0 +1,182 @@
+// zikhost view through a plain HTTP client, natively and under Wine: the page and a frame that
+// decodes to the simulated scene, every request refused without the token or under another Host
+// name, and --listen values that are no address. The page in a real browser is
+// view_browser_test.py's.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+
+#include "platform/platform.h"
+#include "tests/harness/host_harness.h"
+#include "tests/harness/sim_configs.h"
+#include "tests/zikhost/http_get.h"
+#include "tests/zikhost/jpeg_reader.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+using zikhost_test::HttpAnswer;
+using zikhost_test::HttpRequestTo;
+using zikhost_test::RunZikhost;
+using zikhost_test::Shown;
+
+namespace {
+
+constexpr int kWidth = 256;  // every row of a frame is the same ramp: byte i is (frame ID + i) mod 256
+constexpr int kHeight = 16;
+
+std::string ViewConfig(const std::string& pixelFormat = "Mono8") {
+    harness::FrameCamera camera;
+    camera.width = kWidth;
+    camera.height = kHeight;
+    camera.pixelFormat = pixelFormat;
+    camera.trigger.clear();
+    camera.capture = R"("frameRate": 50)";
+    return harness::ConfigJson({harness::ToSimCamera(camera)});
+}
+
+class ZikhostViewTest : public ::testing::Test {
+protected:
+    void SetUp() override { env.UseConfigFile(ViewConfig()); }
+
+    // Starts the view and reads its address; false when it printed none in time.
+    bool StartView() {
+        view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 --out " + env.TempDir());
+        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+        for (int wait = 0; wait < 3000; ++wait) {
+            std::smatch found;
+            const std::string printed = view->OutputSoFar();
+            if (std::regex_search(printed, found, address)) {
+                port = static_cast<uint16_t>(std::atoi(found[1].str().c_str()));
+                token = found[2];
+                return true;
+            }
+            platform::SleepMilliseconds(10);
+        }
+        return false;
+    }
+
+    // The first frame, waited for by the server as the page waits for each next one.
+    HttpAnswer FirstFrame() const {
+        HttpAnswer frame;
+        for (int attempt = 0; attempt < 30 && frame.status != 200; ++attempt)
+            frame = HttpRequestTo(port, "GET", "/frame.jpg?after=0&token=" + token);
+        return frame;
+    }
+
+    // The status's histogram: one list of 256 counts per channel of the frame shown last.
+    std::vector<std::vector<long>> Histogram() const {
+        const std::string status = HttpRequestTo(port, "GET", "/status?token=" + token).body;
+        std::vector<std::vector<long>> channels;
+        const size_t begin = status.find("\"histogram\":[");
+        if (begin == std::string::npos) return channels;
+        const std::string lists = status.substr(begin, status.find("]]", begin) + 2 - begin);
+        const std::regex list(R"(\[([0-9,]+)\])"), number(R"(\d+)");
+        for (std::sregex_iterator l(lists.begin(), lists.end(), list), end; l != end; ++l) {
+            const std::string counts = (*l)[1];
+            channels.emplace_back();
+            for (std::sregex_iterator n(counts.begin(), counts.end(), number); n != end; ++n)
+                channels.back().push_back(std::atol(n->str().c_str()));
+        }
+        return channels;
+    }
+
+    std::string Describe(const HttpAnswer& answer) const {
+        return "status " + std::to_string(answer.status) + " " + answer.error + "\n" + answer.body.substr(0, 300);
+    }
+
+    harness::TestEnvironment env;
+    std::unique_ptr<zikhost_test::BackgroundRun> view;  // stopped at the end: Wine delivers no Ctrl-C
+    uint16_t port = 0;
+    std::string token;
+};
+
+TEST_F(ZikhostViewTest, ThePageLoadsAndAFrameOfTheSceneArrives) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    const HttpAnswer page = HttpRequestTo(port, "GET", "/?token=" + token);
+    ASSERT_EQ(page.status, 200) << Describe(page);
+    EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+    EXPECT_NE(page.body.find("<title>zikhost live view</title>"), std::string::npos);
+    // The page's own files are asked for with the token it was opened with.
+    EXPECT_NE(page.body.find("view.js?token=" + token), std::string::npos);
+    EXPECT_EQ(HttpRequestTo(port, "GET", "/view.js?token=" + token).status, 200);
+
+    const HttpAnswer frame = FirstFrame();
+    ASSERT_EQ(frame.status, 200) << Describe(frame);
+    EXPECT_EQ(frame.contentType, "image/jpeg");
+    const zikhost_test::DecodedJpeg image = zikhost_test::DecodeJpegAsGrey(frame.body);
+    ASSERT_TRUE(image.ok) << image.failure;
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    // The ramp, as far as JPEG keeps it: the wrap from 255 to 0 blurs, so values near it do not count.
+    const int row = kHeight / 2;
+    const int start = (image.grey[row * kWidth + 128] + 128) % 256;
+    int wrong = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        const int expected = (start + x) % 256;
+        if (expected >= 16 && expected <= 240 && std::abs(image.grey[row * kWidth + x] - expected) > 6) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0) << "pixels off the ramp from " << start;
+
+    const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
+    ASSERT_EQ(status.status, 200) << Describe(status);
+    EXPECT_NE(status.body.find("\"width\":256"), std::string::npos) << status.body.substr(0, 300);
+    // The ramp has every grey value equally often: 256 x 16 pixels, 16 of each.
+    EXPECT_EQ(Histogram(), std::vector<std::vector<long>>(1, std::vector<long>(256, kHeight)));
+}
+
+TEST_F(ZikhostViewTest, AColourFrameHasAHistogramPerChannel) {
+    env.UseConfigFile(ViewConfig("RGB8"));
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    // Byte i is (n + i) mod 256, so red, green and blue each take every value 16 times.
+    EXPECT_EQ(Histogram(), std::vector<std::vector<long>>(3, std::vector<long>(256, kHeight)));
+}
+
+TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    const std::string self = "127.0.0.1:" + std::to_string(port);
+    struct Case {
+        const char* name;
+        std::string method, target, host, refusal;
+    } const cases[] = {
+        {"page without token", "GET", "/", self, "carries no token"},
+        {"frame with a wrong token", "GET", "/frame.jpg?token=" + std::string(32, '0'), self, "not the one zikhost printed"},
+        {"a token one digit short", "GET", "/status?token=" + token.substr(1), self, "not the one zikhost printed"},
+        {"a rebound name", "GET", "/?token=" + token, "rebound.test:" + std::to_string(port), "names the host \"rebound.test:"},
+        {"localhost", "GET", "/?token=" + token, "localhost:" + std::to_string(port), "names the host \"localhost:"},
+        {"another port", "GET", "/?token=" + token, "127.0.0.1:1", "answers only to " + self},
+        {"a write without token", "POST", "/feature?name=Width&value=64", self, "carries no token"},
+        {"a stop from another site", "POST", "/acquisition?run=0", "rebound.test", "names the host"},
+    };
+    for (const Case& c : cases) {
+        const HttpAnswer answer = HttpRequestTo(port, c.method, c.target, c.host);
+        EXPECT_EQ(answer.status, 403) << c.name << ": " << Describe(answer);
+        EXPECT_NE(answer.body.find(c.refusal), std::string::npos) << c.name << ": " << answer.body;
+    }
+    // None of them touched the camera: its width is as configured, and the acquisition still runs.
+    const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
+    EXPECT_NE(status.body.find("\"running\":true"), std::string::npos) << status.body.substr(0, 300);
+    EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 64"), 0);
+}
+
+TEST_F(ZikhostViewTest, AfterItsSecondsTheViewStopsReleasesAndSumsUp) {
+    const zikhost_test::Run run = RunZikhost(env, "view 0 --seconds 0.5");
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_EQ(harness::FindLine(run.OutputLines(), "live view of channel 0: http://127.0.0.1:"), 0);
+    EXPECT_GE(harness::FindLine(run.OutputLines(), "channel 0: ", 1), 1);  // the summary
+    const std::vector<std::string> journal = env.JournalFileLines();
+    harness::ExpectInOrder(journal, {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0", "KvxCameraClose("});
+}
+
+TEST_F(ZikhostViewTest, ListenValuesThatAreNoAddressAreBadUsage) {
+    const char* const listens[] = {"127.0.0.1", "127.0.0.1:99999", "127.0.0.1:http", "localhost:0", "[::1:0"};
+    for (const char* listen : listens) {
+        const zikhost_test::Run run = RunZikhost(env, std::string("view 0 --listen ") + listen);
+        EXPECT_EQ(run.exitCode, 2) << listen << "\n" << Shown(run);
+        EXPECT_NE(run.errors.find("--listen"), std::string::npos) << listen << "\n" << Shown(run);
+    }
+}
+
+}  // namespace

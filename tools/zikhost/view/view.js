@@ -1,0 +1,180 @@
+// The live view's page: the newest frame as soon as the last one is shown, the figures once a
+// second, the features on demand. Every request carries the token the page was opened with.
+"use strict";
+
+const token = new URLSearchParams(location.search).get("token") || "";
+const $ = (id) => document.getElementById(id);
+
+function url(path, fields = {}) {
+  const query = new URLSearchParams({ token, ...fields });
+  return path + "?" + query.toString();
+}
+
+async function post(path, fields) {
+  const response = await fetch(url(path, fields), { method: "POST" });
+  return response.json();
+}
+
+// --- the image: one request at a time, each for a frame newer than the one shown ---
+let shownFrame = 0;
+let shownTimes = [];
+let lastObjectUrl = null;
+const openedAt = performance.now();
+
+async function nextFrame() {
+  try {
+    const response = await fetch(url("frame.jpg", { after: shownFrame }));
+    if (response.status === 200) {
+      const number = Number(response.headers.get("X-Frame-Number"));
+      const blob = await response.blob();
+      const objectUrl = URL.createObjectURL(blob);
+      // Decoded off screen, then put in place: the image shown is always a whole frame.
+      const image = new Image();
+      image.src = objectUrl;
+      await image.decode();
+      image.id = "live";
+      image.alt = $("live").alt;
+      image.dataset.frame = String(number);
+      $("live").replaceWith(image);
+      if (lastObjectUrl) URL.revokeObjectURL(lastObjectUrl);
+      lastObjectUrl = objectUrl;
+      if (number !== shownFrame) shownTimes.push(performance.now());
+      shownFrame = number;
+      $("image-note").textContent = "";
+    } else if (response.status !== 503) {
+      $("image-note").textContent = await response.text();
+    }
+  } catch (error) {
+    $("image-note").textContent = "zikhost does not answer: " + error;
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+  }
+  setTimeout(nextFrame, 0);
+}
+
+// --- the figures and the histogram ---
+function fixed(value, digits) { return Number(value).toFixed(digits); }
+
+function drawHistogram(histogram) {
+  const canvas = $("histogram");
+  const context = canvas.getContext("2d");
+  context.clearRect(0, 0, canvas.width, canvas.height);
+  if (!histogram) return;
+  const colours = histogram.length === 1 ? ["#333"] : ["rgba(220,0,0,0.6)", "rgba(0,160,0,0.6)", "rgba(0,0,220,0.6)"];
+  let highest = 1;
+  for (const bins of histogram) for (const count of bins) highest = Math.max(highest, count);
+  histogram.forEach((bins, channel) => {
+    context.fillStyle = colours[channel];
+    bins.forEach((count, value) => {
+      const height = Math.round((count / highest) * canvas.height);
+      context.fillRect(value, canvas.height - height, 1, height);
+    });
+  });
+}
+
+async function refreshStatus() {
+  try {
+    const status = await (await fetch(url("status"))).json();
+    $("channel").textContent = "· channel " + status.channel;
+    $("fps").textContent = fixed(status.framesPerSecond, 1);
+    $("mbps").textContent = fixed(status.megabytesPerSecond, 1);
+    const between = status.betweenFrames;
+    $("between").textContent = between.known
+      ? `${fixed(between.medianMs, 3)} ms (min ${fixed(between.minMs, 3)}, max ${fixed(between.maxMs, 3)})`
+      : between.why;
+    $("frames").textContent = status.frames;
+    if (status.frame) {
+      const f = status.frame;
+      $("image").textContent = `${f.width} × ${f.height} ${f.type}, frame ${f.number}`;
+    }
+    // The frames this page showed in the last two seconds (or since it was opened).
+    const now = performance.now();
+    shownTimes = shownTimes.filter((t) => now - t < 2000);
+    const span = Math.min(2000, now - openedAt) / 1000;
+    $("shown").textContent = fixed(span > 0 ? shownTimes.length / span : 0, 1) + " frames/s here (" + status.encoder + ")";
+    $("run").textContent = status.running ? "Stop" : "Start";
+    $("run").dataset.running = String(status.running);
+    drawHistogram(status.histogram);
+  } catch (error) {
+    $("fps").textContent = "–";
+  }
+}
+
+// --- the features ---
+function answer(cell, result) {
+  cell.textContent = result.text;
+  cell.className = "answer" + (result.ok ? "" : " error");
+}
+
+function editor(feature) {
+  if (feature.type === "enumeration") {
+    const select = document.createElement("select");
+    for (const entry of feature.entries || []) {
+      const option = document.createElement("option");
+      option.value = option.textContent = entry;
+      option.selected = entry === feature.value;
+      select.append(option);
+    }
+    return select;
+  }
+  const input = document.createElement("input");
+  input.value = feature.value ?? "";
+  return input;
+}
+
+function featureRow(feature) {
+  const row = document.createElement("tr");
+  row.dataset.feature = feature.name;
+  const cells = [feature.name, feature.type, (feature.readable ? "R" : "-") + (feature.writable ? "W" : "-")].map((text) => {
+    const cell = document.createElement("td");
+    cell.textContent = text;
+    cell.title = feature.description || "";
+    return cell;
+  });
+  const valueCell = document.createElement("td");
+  const answerCell = document.createElement("td");
+  answerCell.className = "answer";
+  if (feature.type === "command") {
+    const button = document.createElement("button");
+    button.textContent = "Run";
+    button.disabled = !feature.writable;
+    button.onclick = async () => answer(answerCell, await post("command", { name: feature.name }));
+    valueCell.append(button);
+  } else if (feature.writable) {
+    const input = editor(feature);
+    const button = document.createElement("button");
+    button.textContent = "Set";
+    const write = async () => {
+      const result = await post("feature", { name: feature.name, value: input.value });
+      answer(answerCell, result);
+      if (result.value !== undefined && input.tagName === "INPUT") input.value = result.value;
+    };
+    button.onclick = write;
+    input.onkeydown = (event) => { if (event.key === "Enter") write(); };
+    valueCell.append(input, " ", button);
+  } else {
+    valueCell.textContent = feature.error ? "(" + feature.error + ")" : (feature.value ?? "");
+  }
+  row.append(...cells, valueCell, answerCell);
+  return row;
+}
+
+async function loadFeatures() {
+  const body = $("features").querySelector("tbody");
+  const result = await (await fetch(url("features"))).json();
+  body.replaceChildren(...(result.features || []).map(featureRow));
+  if (!result.ok) body.textContent = result.text;
+  if (result.retry) setTimeout(loadFeatures, 300);
+}
+
+$("run").onclick = async () => {
+  const running = $("run").dataset.running !== "false";
+  await post("acquisition", { run: running ? "0" : "1" });
+  refreshStatus();
+};
+$("snapshot").onclick = async () => answer($("snapshot-result"), await post("snapshot", {}));
+$("reload").onclick = loadFeatures;
+
+nextFrame();
+refreshStatus();
+setInterval(refreshStatus, 1000);
+loadFeatures();
