@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "sdk/kvx_pixel_format.h"
 
@@ -94,64 +94,87 @@ void ToYuv(const Rgb& c, uint8_t& y, uint8_t& u, uint8_t& v) {
     v = Clamp(128 + (c.r - luma) / 1.402);
 }
 
-// Samples of one row, then packed into the format's layout.
-void PackRow(const std::vector<uint32_t>& samples, const Format& format, std::vector<uint8_t>& row) {
-    std::fill(row.begin(), row.end(), 0);
-    switch (format.layout) {
-        case Layout::Byte:
-            for (size_t i = 0; i < samples.size() && i < row.size(); ++i) row[i] = static_cast<uint8_t>(samples[i]);
-            break;
-        case Layout::Word:
-            for (size_t i = 0; i < samples.size() && 2 * i + 1 < row.size(); ++i) {
-                row[2 * i] = static_cast<uint8_t>(samples[i]);
-                row[2 * i + 1] = static_cast<uint8_t>(samples[i] >> 8);
-            }
-            break;
-        case Layout::PackedLsb: {
-            uint64_t bit = 0;
-            for (uint32_t sample : samples) {
-                for (uint32_t b = 0; b < format.depth; ++b, ++bit)
-                    if ((sample >> b) & 1) row[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-            }
-            break;
-        }
-        case Layout::Packed12:
-            for (size_t i = 0; i < samples.size(); i += 2) {
-                const uint32_t a = samples[i], b = i + 1 < samples.size() ? samples[i + 1] : 0;
-                uint8_t* out = &row[i / 2 * 3];
-                out[0] = static_cast<uint8_t>(a >> 4);
-                out[1] = static_cast<uint8_t>((a & 0xF) | ((b & 0xF) << 4));
-                if (i / 2 * 3 + 2 < row.size()) out[2] = static_cast<uint8_t>(b >> 4);
-            }
-            break;
+// Writes the samples of one row into its bytes, as the layout packs them, never past `limit`
+// bytes (the image may end inside its last row). The row starts zeroed.
+class RowWriter {
+public:
+    RowWriter(uint8_t* row, uint64_t limit, const Format& format) : row_(row), limit_(limit), format_(format) {
+        std::memset(row, 0, static_cast<size_t>(limit));
     }
-}
+
+    void Put(uint32_t sample) {
+        switch (format_.layout) {
+            case Layout::Byte:
+                Set(index_, static_cast<uint8_t>(sample));
+                break;
+            case Layout::Word:
+                Set(2 * index_, static_cast<uint8_t>(sample));
+                Set(2 * index_ + 1, static_cast<uint8_t>(sample >> 8));
+                break;
+            case Layout::PackedLsb:
+                for (uint32_t b = 0; b < format_.depth; ++b) {
+                    const uint64_t bit = index_ * format_.depth + b;
+                    if ((sample >> b) & 1) Or(bit / 8, static_cast<uint8_t>(1u << (bit % 8)));
+                }
+                break;
+            case Layout::Packed12: {
+                // Two samples in three bytes: bytes 0 and 2 their high 8 bits, byte 1 both low nibbles.
+                const uint64_t pair = index_ / 2 * 3;
+                if (index_ % 2 == 0) {
+                    Set(pair, static_cast<uint8_t>(sample >> 4));
+                    Or(pair + 1, static_cast<uint8_t>(sample & 0xF));
+                } else {
+                    Or(pair + 1, static_cast<uint8_t>((sample & 0xF) << 4));
+                    Set(pair + 2, static_cast<uint8_t>(sample >> 4));
+                }
+                break;
+            }
+        }
+        ++index_;
+    }
+
+private:
+    void Set(uint64_t at, uint8_t value) {
+        if (at < limit_) row_[at] = value;
+    }
+    void Or(uint64_t at, uint8_t value) {
+        if (at < limit_) row_[at] |= value;
+    }
+
+    uint8_t* row_;
+    uint64_t limit_;
+    const Format& format_;
+    uint64_t index_ = 0;
+};
 
 uint32_t Component(const Rgb& c, uint8_t which) { return which == 0 ? c.r : which == 1 ? c.g : c.b; }
 
-// The samples of row y, in the order the layout stores them.
-void RowSamples(const Format& format, const SceneFrame& frame, uint32_t y, std::vector<uint32_t>& samples) {
-    samples.clear();
+// Row y of the scene, in the order the layout stores its samples.
+void MakeRow(const Format& format, const SceneFrame& frame, uint32_t y, RowWriter& out) {
     const uint32_t width = frame.width;
     for (uint32_t x = 0; x < width; ++x) {
         if (format.content == Content::Mono) {
-            samples.push_back(Scale(MonoLevel(x, y, frame.frameId), format.depth));
+            out.Put(Scale(MonoLevel(x, y, frame.frameId), format.depth));
             continue;
         }
         const Rgb c = SceneColour(x, y, width, frame.height, frame.frameId);
         switch (format.content) {
             case Content::Bayer:
-                samples.push_back(Scale(static_cast<uint8_t>(Component(c, format.cfa[(x & 1) + 2 * (y & 1)])), format.depth));
+                out.Put(Scale(static_cast<uint8_t>(Component(c, format.cfa[(x & 1) + 2 * (y & 1)])), format.depth));
                 break;
             case Content::Rgb:
             case Content::Rgba:
-                samples.insert(samples.end(), {c.r, c.g, c.b});
-                if (format.content == Content::Rgba) samples.push_back(255);
+                out.Put(c.r);
+                out.Put(c.g);
+                out.Put(c.b);
+                if (format.content == Content::Rgba) out.Put(255);
                 break;
             case Content::Bgr:
             case Content::Bgra:
-                samples.insert(samples.end(), {c.b, c.g, c.r});
-                if (format.content == Content::Bgra) samples.push_back(255);
+                out.Put(c.b);
+                out.Put(c.g);
+                out.Put(c.r);
+                if (format.content == Content::Bgra) out.Put(255);
                 break;
             case Content::Yuyv:
             case Content::Uyvy: {
@@ -162,10 +185,8 @@ void RowSamples(const Format& format, const SceneFrame& frame, uint32_t y, std::
                 uint8_t firstLuma;
                 if (x % 2 == 1) ToYuv(SceneColour(x - 1, y, width, frame.height, frame.frameId), firstLuma, u, v);
                 const uint8_t chroma = x % 2 == 0 ? u : v;
-                if (format.content == Content::Yuyv)
-                    samples.insert(samples.end(), {luma, chroma});
-                else
-                    samples.insert(samples.end(), {chroma, luma});
+                out.Put(format.content == Content::Yuyv ? luma : chroma);
+                out.Put(format.content == Content::Yuyv ? chroma : luma);
                 break;
             }
             case Content::Mono:
@@ -197,18 +218,23 @@ void FillScene(uint8_t* bytes, uint64_t count, const SceneFrame& frame) {
         return;
     }
     const uint64_t rowBytes = (static_cast<uint64_t>(frame.width) * KvxPixelFormatBits(frame.pixelFormat) + 7) / 8;
-    std::vector<std::vector<uint8_t>> rows(format->content == Content::Mono ? 256 : 4);
-    std::vector<uint32_t> samples;
+    // Where each distinct row was first written whole; later rows of its key are copied from
+    // there. Nothing is allocated: a delivery thread that the system stops at process end must
+    // not be holding the heap's lock, which the exiting thread still needs.
+    constexpr uint64_t kNotYet = ~uint64_t{0};
+    uint64_t firstRow[256];
+    std::fill(std::begin(firstRow), std::end(firstRow), kNotYet);
     uint64_t done = 0;
     for (uint32_t y = 0; y < frame.height && done < count; ++y) {
-        std::vector<uint8_t>& row = rows[RowKey(*format, frame, y)];
-        if (row.empty()) {
-            row.resize(static_cast<size_t>(rowBytes));
-            RowSamples(*format, frame, y, samples);
-            PackRow(samples, *format, row);
-        }
+        const uint32_t key = RowKey(*format, frame, y);
         const uint64_t n = std::min(rowBytes, count - done);
-        std::memcpy(bytes + done, row.data(), static_cast<size_t>(n));
+        if (firstRow[key] != kNotYet) {
+            std::memcpy(bytes + done, bytes + firstRow[key], static_cast<size_t>(n));
+        } else {
+            RowWriter out(bytes + done, n, *format);
+            MakeRow(*format, frame, y, out);
+            if (n == rowBytes) firstRow[key] = done;
+        }
         done += n;
     }
     if (done < count) std::memset(bytes + done, 0, static_cast<size_t>(count - done));
