@@ -4,6 +4,8 @@
 #include "channel/acquisition.h"
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 const CallbackSpec kStartSpec = {
@@ -32,3 +34,5 @@ uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     return RunChannelCallback(kStopSpec, errorText, channelID, {},
                               [](const ChannelCall& call) { return StopChannelAcquisition(call, g_session->Frames()); });
 }
+
+}  // namespace adapter

@@ -5,6 +5,8 @@
 
 #include "adapter/frame_routing.h"
 
+namespace adapter {
+
 // One translation unit keeps the creation order (and so the reverse destruction order) fixed.
 LoadTimeState g_loaded;
 std::unique_ptr<AdapterSession> g_session;
@@ -43,3 +45,5 @@ std::chrono::milliseconds FrameLockWait() {
     constexpr std::chrono::milliseconds kExitHandlerWait{2000};
     return g_exitHandlerRunning.load() ? kExitHandlerWait : std::chrono::milliseconds{0};
 }
+
+}  // namespace adapter

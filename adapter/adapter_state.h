@@ -17,6 +17,8 @@
 #include "channel/frame_queue.h"
 #include "platform/thread_safety.h"
 
+namespace adapter {
+
 struct LoadTimeState {
     // Camera handles whose frames are stored: the frame callback drops every other camera's.
     StartedCameraSet startedCameras GUARDED_BY(frameMutex);
@@ -54,3 +56,5 @@ constexpr int kAdapterVersionMajor = VELMIRA_VERSION_MAJOR;
 constexpr int kAdapterVersionMinor = VELMIRA_VERSION_MINOR;
 constexpr int kAdapterVersionPatch = VELMIRA_VERSION_PATCH;
 extern const char* const kAdapterBuildTag;
+
+}  // namespace adapter

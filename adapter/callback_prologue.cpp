@@ -3,6 +3,8 @@
 
 #include "diag/error_text.h"
 
+namespace adapter {
+
 namespace prologue_detail {
 
 Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
@@ -27,3 +29,5 @@ Admission Admit(const CallbackSpec& spec, char* errorText, int64_t channelID,
     return Admission::kAdmitted;
 }
 }  // namespace prologue_detail
+
+}  // namespace adapter

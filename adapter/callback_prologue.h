@@ -14,6 +14,8 @@
 #include "channel/camera_lifecycle.h"
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 struct CallbackSpec {
     const char* label;
     // "%s" with the label; null: the refusal is silent.
@@ -87,3 +89,5 @@ uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t c
                             std::initializer_list<HostPointer> pointers, Steps steps) noexcept {
     return RunChannelCallback(spec, errorText, channelID, pointers, steps, prologue_detail::RefusedWithFailure);
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 
 #include "host/video_channel_descriptor.h"
 
+namespace adapter {
+
 uint32_t HOST_CALL SetupCommonParams(char* errorText, int64_t channelID, CommonParams* params);
 uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageAttributes* attributes,
                                       uint32_t* imageStatus);
@@ -20,3 +22,5 @@ uint32_t HOST_CALL GetValidEnum(char* errorText, int64_t channelID, const char* 
 uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char* addr, uint32_t selector,
                                   char* answer);
 uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID);
+
+}  // namespace adapter

@@ -3,6 +3,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 // The entry's memory part by part; frame records and the conversion buffer free their own blocks.
@@ -35,3 +37,5 @@ void CAdapterData::Free() {
     cameraInfos.reset();
     count = 0;
 }
+
+}  // namespace adapter

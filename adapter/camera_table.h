@@ -7,6 +7,8 @@
 #include "channel/channel_entry.h"
 #include "sdk/kvx_api.h"
 
+namespace adapter {
+
 class CAdapterData {
 public:
     CAdapterData() = default;
@@ -25,3 +27,5 @@ public:
     std::unique_ptr<KvxCameraInfo[]> cameraInfos;
     uint32_t count = 0;
 };
+
+}  // namespace adapter

@@ -6,6 +6,8 @@
 #include "adapter/callbacks.h"
 #include "channel/feature_introspection.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr CallbackSpec kGetFeatureNameSpec{
@@ -57,3 +59,5 @@ uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char
         kGetFeatureAttrSpec, errorText, channelID, {{addr, "feature name"}, {answer, "answer"}},
         [&](const ChannelCall& call) { return GetFeatureAttribute(call, addr, selector, answer); });
 }
+
+}  // namespace adapter

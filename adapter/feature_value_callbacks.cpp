@@ -7,6 +7,8 @@
 #include "channel/feature_value_access.h"
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr CallbackSpec kReadValueSpec{
@@ -55,3 +57,5 @@ uint32_t HOST_CALL ExecuteCommand(char* errorText, int64_t channelID, const char
     return RunChannelCallback(kExecuteCommandSpec, errorText, channelID, {{addr, "feature name"}},
                               [&](const ChannelCall& call) { return ExecuteFeatureCommand(call, addr); });
 }
+
+}  // namespace adapter

@@ -5,6 +5,8 @@
 #include "channel/frame_reception.h"
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kReceivedLabel = "FrameReceivedCallback";
@@ -58,3 +60,5 @@ void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t stream
         // Nothing may reach the SDK's thread; the frame is dropped.
     }
 }
+
+}  // namespace adapter

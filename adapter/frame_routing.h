@@ -3,5 +3,9 @@
 
 #include "sdk/kvx_api.h"
 
+namespace adapter {
+
 // Runs on the SDK's delivery thread and takes only the frame mutex.
 void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t streamHandle, KvxFrame_t* frame);
+
+}  // namespace adapter

@@ -13,6 +13,8 @@
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kLabel = "GetVideoChannel";
@@ -88,3 +90,5 @@ extern "C" PLATFORM_EXPORT int32_t HOST_CALL GetVideoChannel(char* errorText, in
         return HandOutChannel(errorText, channelID, descriptor);
     });
 }
+
+}  // namespace adapter

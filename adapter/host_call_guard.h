@@ -5,6 +5,8 @@
 
 #include "diag/error_text.h"
 
+namespace adapter {
+
 // Runs body() and turns any exception into `failureResult` with an error text. Locks the body
 // takes are released by their own guards before the exception arrives here.
 template <typename Result, typename Body>
@@ -22,3 +24,5 @@ Result GuardHostCall(const char* label, char* errorText, Result failureResult, B
     }
     return failureResult;
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 #include "host/image_attributes.h"
 #include "channel/image_delivery.h"
 
+namespace adapter {
+
 namespace {
 
 // Never writes a text: a channel that cannot be asked answers with its status word alone.
@@ -53,3 +55,5 @@ uint32_t HOST_CALL GetImage(char* errorText, int64_t channelID, void* destinatio
             return uint32_t{1};
         });
 }
+
+}  // namespace adapter

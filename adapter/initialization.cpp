@@ -13,6 +13,8 @@
 #include "binding/api_path.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kEntryLabel = "GetVideoChannel";
@@ -117,3 +119,5 @@ void EnumCameras(CKorvelAPIAccess& sdk, CAdapterData& table) {
     }
     AdapterLog(__LINE__, "%s: Found %d camera(s)\n", label, found);
 }
+
+}  // namespace adapter

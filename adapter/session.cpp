@@ -3,5 +3,9 @@
 
 #include <utility>
 
+namespace adapter {
+
 AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FramePath frames)
     : transform_(sdkHome), sdk_(sdkHome), frames_(std::move(frames)) {}
+
+}  // namespace adapter

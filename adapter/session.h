@@ -14,6 +14,8 @@
 #include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
 
+namespace adapter {
+
 class AdapterSession {
 public:
     AdapterSession(const std::filesystem::path& sdkHome, FramePath frames);
@@ -34,3 +36,5 @@ private:
     CKorvelAPIAccess sdk_;
     FramePath frames_;
 };
+
+}  // namespace adapter

@@ -5,6 +5,8 @@
 #include "channel/common_params_setup.h"
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 const CallbackSpec kSetupSpec = {
@@ -24,3 +26,5 @@ uint32_t HOST_CALL SetupCommonParams(char* errorText, int64_t channelID, CommonP
         return ApplyCommonParams(call, requested);
     });
 }
+
+}  // namespace adapter

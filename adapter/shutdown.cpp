@@ -10,6 +10,8 @@
 #include "diag/adapter_log.h"
 #include "platform/platform.h"
 
+namespace adapter {
+
 const CloseMessages kReleaseMessages = {"%s: channelID=%lld. KvxCaptureQueueFlush FAILED.\n",
                                         "%s: channelID=%lld. KvxFrameRevokeAll FAILED.\n",
                                         "%s: channelID=%lld. AcquisitionStop FAILED. Reason=%s (%d)\n",
@@ -105,3 +107,5 @@ void Exit() {
         g_exitHandlerRunning = false;
     }
 }
+
+}  // namespace adapter

@@ -3,6 +3,8 @@
 
 #include "channel/camera_lifecycle.h"
 
+namespace adapter {
+
 // How a release and every close outside the exit handler word their failures.
 extern const CloseMessages kReleaseMessages;
 
@@ -17,3 +19,5 @@ void ShutdownAdapter();
 
 // Registered by every initialisation; closes the cameras still open and shuts down at unload.
 void Exit();
+
+}  // namespace adapter

@@ -2,6 +2,7 @@
 #include "aravis/camera.h"
 
 #include "aravis/arv_status.h"
+#include "aravis/background_release.h"
 
 namespace kvxarv {
 
@@ -63,7 +64,7 @@ KvxError_t Camera::Open(uint32_t accessMode) {
 KvxError_t Camera::Close() {
     if (!IsOpen()) return KvxErrorBadHandle;
     // Capture ends without the control lock: a frame callback may still be reading features.
-    const KvxError_t ended = capture_.End();
+    const KvxError_t ended = capture_.End(lost_);
     if (ended != KvxErrorSuccess) return ended;
     capture_.RevokeAll();
     std::lock_guard<std::mutex> lock(control_);
@@ -72,7 +73,11 @@ KvxError_t Camera::Close() {
     streamFeatures_.reset();
     chunkActive_ = false;
     g_signal_handlers_disconnect_by_data(arv_camera_get_device(camera_), this);
-    g_object_unref(camera_);
+    // Closing gives the camera's control back, a request a lost camera never answers.
+    if (lost_)
+        ReleaseInBackground(camera_);
+    else
+        g_object_unref(camera_);
     camera_ = nullptr;
     return KvxErrorSuccess;
 }
@@ -188,7 +193,7 @@ KvxError_t Camera::CaptureStart() {
 
 KvxError_t Camera::CaptureEnd() {
     if (!IsOpen()) return KvxErrorBadHandle;
-    const KvxError_t status = capture_.End();
+    const KvxError_t status = capture_.End(lost_);
     if (status != KvxErrorSuccess) return status;
     std::lock_guard<std::mutex> lock(control_);
     if (!lost_) LockTransportParameters(false);

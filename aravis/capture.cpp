@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "aravis/arv_status.h"
+#include "aravis/background_release.h"
 
 namespace kvxarv {
 
@@ -15,24 +16,27 @@ namespace {
 constexpr guint64 kPopTimeoutUs = 20000;
 
 
-void FillRecord(KvxFrame_t* record, ArvBuffer* buffer) {
-    record->receiveStatus = ReceiveStatusOf(arv_buffer_get_status(buffer));
-    record->frameID = arv_buffer_get_frame_id(buffer);
-    record->timestamp = arv_buffer_get_timestamp(buffer);
-    record->imageData = record->buffer;
-    record->receiveFlags = 0;
-    record->payloadType = static_cast<uint32_t>(arv_buffer_get_payload_type(buffer));
-    size_t received = 0;
-    arv_buffer_get_data(buffer, &received);
-    gint x = 0, y = 0, width = 0, height = 0;
-    size_t imageSize = 0;
-    if (arv_buffer_get_image_data(buffer, &imageSize) != nullptr) {
-        arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
-        record->pixelFormat = arv_buffer_get_image_pixel_format(buffer);
-    } else {
-        record->pixelFormat = 0;
-        imageSize = 0;
+// Only a buffer Aravis completed has parts whose image properties it can answer; asking them of
+// any other buffer makes Aravis print a critical message for every frame.
+bool CarriesImage(ArvBuffer* buffer) {
+    if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS || arv_buffer_get_n_parts(buffer) == 0) return false;
+    switch (arv_buffer_get_payload_type(buffer)) {
+    case ARV_BUFFER_PAYLOAD_TYPE_IMAGE:
+    case ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA:
+        return true;
+    case ARV_BUFFER_PAYLOAD_TYPE_MULTIPART:  // the image functions read the first part
+        return arv_buffer_get_part_data_type(buffer, 0) == ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE;
+    default:
+        return false;
     }
+}
+
+void FillImage(KvxFrame_t* record, ArvBuffer* buffer, size_t received) {
+    size_t imageSize = 0;
+    arv_buffer_get_image_data(buffer, &imageSize);
+    gint x = 0, y = 0, width = 0, height = 0;
+    arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
+    record->pixelFormat = arv_buffer_get_image_pixel_format(buffer);
     record->width = static_cast<uint32_t>(width);
     record->height = static_cast<uint32_t>(height);
     record->offsetX = static_cast<uint32_t>(x);
@@ -40,6 +44,22 @@ void FillRecord(KvxFrame_t* record, ArvBuffer* buffer) {
     record->imageSize = static_cast<uint32_t>(imageSize);
     record->chunkSize =
         arv_buffer_has_chunks(buffer) && received > imageSize ? static_cast<uint32_t>(received - imageSize) : 0;
+}
+
+// An incomplete frame carries its status, number and time, and no image.
+void FillRecord(KvxFrame_t* record, ArvBuffer* buffer) {
+    record->receiveStatus = ReceiveStatusOf(arv_buffer_get_status(buffer));
+    record->frameID = arv_buffer_get_frame_id(buffer);
+    record->timestamp = arv_buffer_get_timestamp(buffer);
+    record->imageData = record->buffer;
+    record->receiveFlags = 0;
+    record->payloadType = static_cast<uint32_t>(arv_buffer_get_payload_type(buffer));
+    record->pixelFormat = 0;
+    record->width = record->height = record->offsetX = record->offsetY = 0;
+    record->imageSize = record->chunkSize = 0;
+    size_t received = 0;
+    arv_buffer_get_data(buffer, &received);
+    if (CarriesImage(buffer)) FillImage(record, buffer, received);
 }
 
 }  // namespace
@@ -195,7 +215,7 @@ KvxError_t Capture::Start(ArvCamera* camera) {
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::End() {
+KvxError_t Capture::End(bool cameraLost) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (stream_ == nullptr) return KvxErrorSuccess;
     if (std::this_thread::get_id() == deliveryId_) return KvxErrorInvalidCall;
@@ -209,7 +229,13 @@ KvxError_t Capture::End() {
     lock.lock();
     for (auto& f : frames_)
         if (f->state == State::InStream) f->state = State::Queued;
-    g_object_unref(stream_);  // stops Aravis's receiving thread and drops its buffer references
+    if (cameraLost) {
+        // The stream lets go of the caller's memory now; its goodbye to the camera waits elsewhere.
+        DropStreamBuffers();
+        ReleaseInBackground(stream_);
+    } else {
+        g_object_unref(stream_);  // stops Aravis's receiving thread and drops its buffer references
+    }
     stream_ = nullptr;
     deliveryId_ = std::thread::id();
     ending_ = false;

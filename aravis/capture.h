@@ -34,8 +34,9 @@ public:
     // Creates the stream on `camera`, gives it the frames queued so far and starts delivering.
     KvxError_t Start(ArvCamera* camera);
     // Stops delivering and drops the stream; frames queued stay queued for the next start.
-    // Refused on the delivery thread itself, which cannot wait for its own end.
-    KvxError_t End();
+    // Refused on the delivery thread itself, which cannot wait for its own end. The stream of a
+    // camera that is gone is released in the background, without waiting for it.
+    KvxError_t End(bool cameraLost = false);
     bool Running();
     bool Knows(const KvxFrame_t* frame);
     // The buffer of a frame delivered and not queued again, with a reference for the caller.

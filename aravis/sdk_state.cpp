@@ -6,13 +6,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "aravis/named_cameras.h"
+
 namespace kvxarv {
 
 namespace {
 
-// Aravis's discovery waits a second for answers. A listing that fills an array right after the
-// counting call takes that call's device list instead of waiting once more.
-constexpr auto kListingReuse = std::chrono::seconds(2);
+// Aravis's discovery waits a second for answers. A listing takes the device list of a discovery
+// this recent instead, also across a shutdown and a new start in the same process: a host that
+// starts again soon after, or counts and then fills its array, does not wait once more. Cameras
+// named anew by address are looked for at once.
+constexpr auto kDiscoveryReuse = std::chrono::seconds(10);
 
 std::string Text(const char* text) { return text ? text : ""; }
 
@@ -53,7 +57,6 @@ void Sdk::Shutdown() {
     if (--starts_ > 0) return;
     for (auto& camera : cameras_)
         if (camera->IsOpen()) camera->Close();
-    discovered_ = false;
 }
 
 TransportLayer* Sdk::LayerLocked(const std::string& protocol) {
@@ -80,41 +83,61 @@ Camera* Sdk::FindOrDiscoverLocked(const char* cameraId) {
     return FindLocked(cameraId);
 }
 
+// The cameras named by address, or else every camera Aravis's broadcast finds.
 void Sdk::DiscoverLocked() {
-    arv_update_device_list();
     present_.clear();
-    const unsigned count = arv_get_n_devices();
-    for (unsigned i = 0; i < count; ++i) {
-        DeviceIdentity identity;
-        identity.id = Text(arv_get_device_id(i));
-        identity.vendor = Text(arv_get_device_vendor(i));
-        identity.model = Text(arv_get_device_model(i));
-        identity.serial = Text(arv_get_device_serial_nbr(i));
-        identity.protocol = Text(arv_get_device_protocol(i));
-        identity.address = Text(arv_get_device_address(i));
-        if (identity.id.empty()) continue;
-        TransportLayer* layer = LayerLocked(identity.protocol);
-        Camera* camera = FindLocked(identity.id.c_str());
-        if (camera == nullptr) {
-            cameras_.push_back(std::make_unique<Camera>(identity, layer));
-            camera = cameras_.back().get();
-            std::lock_guard<std::mutex> lock(handlesMutex_);
-            handles_[camera->Handle()] = {HandleKind::Camera, camera, nullptr};
-            handles_[camera->StreamHandle()] = {HandleKind::Stream, camera, nullptr};
-            handles_[camera->ChunkHandle()] = {HandleKind::Chunk, camera, nullptr};
-        } else {
-            camera->Update(identity, layer);
+    const std::vector<std::string> addresses = NamedCameraAddresses();
+    if (addresses.empty()) {
+        arv_update_device_list();
+        const unsigned count = arv_get_n_devices();
+        for (unsigned i = 0; i < count; ++i) {
+            DeviceIdentity identity;
+            identity.id = Text(arv_get_device_id(i));
+            identity.vendor = Text(arv_get_device_vendor(i));
+            identity.model = Text(arv_get_device_model(i));
+            identity.serial = Text(arv_get_device_serial_nbr(i));
+            identity.protocol = Text(arv_get_device_protocol(i));
+            identity.address = Text(arv_get_device_address(i));
+            if (!identity.id.empty()) EnterLocked(identity);
         }
-        present_.push_back(camera);
+    } else {
+        for (const std::string& address : addresses) {
+            // A camera this process holds open answers from its table: a second opening would not
+            // get its control.
+            Camera* known = FindLocked(address.c_str());
+            DeviceIdentity identity;
+            if (known != nullptr && known->IsOpen())
+                present_.push_back(known);
+            else if (IdentifyByAddress(address, &identity))
+                EnterLocked(identity);
+        }
     }
     discovered_ = true;
+    discoveredAddresses_ = addresses;
     lastDiscovery_ = std::chrono::steady_clock::now();
+}
+
+void Sdk::EnterLocked(const DeviceIdentity& identity) {
+    TransportLayer* layer = LayerLocked(identity.protocol);
+    Camera* camera = FindLocked(identity.id.c_str());
+    if (camera == nullptr) {
+        cameras_.push_back(std::make_unique<Camera>(identity, layer));
+        camera = cameras_.back().get();
+        std::lock_guard<std::mutex> lock(handlesMutex_);
+        handles_[camera->Handle()] = {HandleKind::Camera, camera, nullptr};
+        handles_[camera->StreamHandle()] = {HandleKind::Stream, camera, nullptr};
+        handles_[camera->ChunkHandle()] = {HandleKind::Chunk, camera, nullptr};
+    } else {
+        camera->Update(identity, layer);
+    }
+    present_.push_back(camera);
 }
 
 KvxError_t Sdk::ListCameras(KvxCameraInfo* list, uint32_t length, uint32_t* found) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool recent = discovered_ && std::chrono::steady_clock::now() - lastDiscovery_ < kListingReuse;
-    if (list == nullptr || !recent) DiscoverLocked();
+    const bool recent = discovered_ && discoveredAddresses_ == NamedCameraAddresses() &&
+                        std::chrono::steady_clock::now() - lastDiscovery_ < kDiscoveryReuse;
+    if (!recent) DiscoverLocked();
     *found = static_cast<uint32_t>(present_.size());
     if (list == nullptr) return KvxErrorSuccess;
     const size_t filled = std::min<size_t>(length, present_.size());

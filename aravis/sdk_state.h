@@ -64,6 +64,7 @@ public:
 private:
     Sdk() = default;
     void DiscoverLocked();
+    void EnterLocked(const DeviceIdentity& identity);
     Camera* FindLocked(const char* cameraId);
     Camera* FindOrDiscoverLocked(const char* cameraId);
     TransportLayer* LayerLocked(const std::string& protocol);
@@ -74,6 +75,7 @@ private:
     std::vector<Camera*> present_;  // the latest device list, in Aravis's order
     std::vector<std::unique_ptr<TransportLayer>> layers_;
     bool discovered_ = false;
+    std::vector<std::string> discoveredAddresses_;  // the cameras named by address then
     std::chrono::steady_clock::time_point lastDiscovery_;
 
     std::mutex handlesMutex_;  // held only for a look-up, never while Aravis works

@@ -52,38 +52,34 @@ SimulatorControl::SimulatorControl() {
     const fs::path path = BuildFolder() / "korvex-home" / "bin" / platform::kSdkLibraryFile;
     module_ = platform::LoadLibraryPlain(path.string().c_str());
     if (module_ == nullptr) return;
-    setJournal_ = ExportedFunction<KvxSim_SetJournal_t>(module_, "KvxSim_SetJournal");
-    loadConfiguration_ = ExportedFunction<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
-    fireLineEdge_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
-    readFrameCounters_ = ExportedFunction<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
-    cameraHandle_ = ExportedFunction<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
     commandRun_ = ExportedFunction<decltype(commandRun_)>(module_, "KvxFeatureCommandRun");
-    if (!setJournal_ || !loadConfiguration_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_) {
+    if (!controls_.Resolve([&](const char* name) { return platform::FindSymbol(module_, name); }, true)) {
+        controls_ = KvxSimControls{};
         commandRun_ = nullptr;
         return;
     }
-    setJournal_(0);
+    controls_.KvxSim_SetJournal(0);
 }
 
 SimulatorControl::~SimulatorControl() {
-    if (setJournal_) setJournal_(1);
+    if (controls_.KvxSim_SetJournal) controls_.KvxSim_SetJournal(1);
     if (module_ != nullptr) platform::FreeLibraryModule(module_);
 }
 
-bool SimulatorControl::LoadConfiguration(const std::string& json) const { return loadConfiguration_(json.c_str()) == 0; }
+bool SimulatorControl::LoadConfiguration(const std::string& json) const { return controls_.KvxSim_LoadConfiguration(json.c_str()) == 0; }
 
 int32_t SimulatorControl::FireLineEdge(const char* cameraId, const char* line) const {
-    return fireLineEdge_(cameraId, line, 1);
+    return controls_.KvxSim_FireLineEdge(cameraId, line, 1);
 }
 
 KvxSimFrameCounters SimulatorControl::FrameCounters(const char* cameraId) const {
     KvxSimFrameCounters counters = {};
-    readFrameCounters_(cameraId, &counters);
+    controls_.KvxSim_ReadFrameCounters(cameraId, &counters);
     return counters;
 }
 
 int32_t SimulatorControl::RunCameraCommand(const char* cameraId, const char* command) const {
-    return commandRun_(cameraHandle_(cameraId), command);
+    return commandRun_(controls_.KvxSim_CameraHandle(cameraId), command);
 }
 
 AdapterDoor::AdapterDoor(const std::vector<harness::FrameCamera>& cameras) : library_(AdapterLibrary::DefaultPath()) {

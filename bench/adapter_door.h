@@ -50,11 +50,7 @@ public:
 
 private:
     void* module_ = nullptr;
-    KvxSim_SetJournal_t setJournal_ = nullptr;
-    KvxSim_LoadConfiguration_t loadConfiguration_ = nullptr;
-    KvxSim_FireLineEdge_t fireLineEdge_ = nullptr;
-    KvxSim_ReadFrameCounters_t readFrameCounters_ = nullptr;
-    KvxSim_CameraHandle_t cameraHandle_ = nullptr;
+    KvxSimControls controls_;
     int32_t(PLATFORM_CALL* commandRun_)(void*, const char*) = nullptr;
 };
 

@@ -13,6 +13,9 @@
 #include "bench/goals.h"
 #include "channel/plane_split.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 const bool kGoal = bench::AddRatioGoal("plane-split", ">= 1.0", "plane-split/cv::split", "plane-split/SplitRgbPlanes");

@@ -5,6 +5,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 std::filesystem::path GetKvxApiPath() {
     const char* home = std::getenv("KORVEX_HOME");
     const std::filesystem::path path(home ? home : "");
@@ -17,3 +19,5 @@ std::filesystem::path GetKvxApiPath() {
         AdapterLog(__LINE__, "%s: KvxAPI not found.\n", "GetKvxApiPath");
     return path;
 }
+
+}  // namespace adapter

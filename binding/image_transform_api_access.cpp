@@ -1,6 +1,8 @@
 // image_transform_api_access.cpp - loading and binding the image transform library.
 #include "binding/image_transform_api_access.h"
 
+namespace adapter {
+
 CQLIImageTransformAPIAccess::CQLIImageTransformAPIAccess(const std::filesystem::path& sdkHome)
     : libraryFile_(platform::kTransformLibraryFile) {
     module_ = binding::LoadApiLibrary(sdkHome, libraryFile_.c_str(), binding::LoadCall::Plain);
@@ -26,3 +28,5 @@ CQLIImageTransformAPIAccess::~CQLIImageTransformAPIAccess() {
     if (module_) platform::FreeLibraryModule(module_);
     module_ = nullptr;
 }
+
+}  // namespace adapter

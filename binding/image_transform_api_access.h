@@ -8,6 +8,8 @@
 #include "sdk/kvx_image_transform.h"
 #include "binding/library_binding.h"
 
+namespace adapter {
+
 class CQLIImageTransformAPIAccess {
 public:
     // Loads <sdkHome>/bin/<transform library> and binds all 12 entry points; ask IsLoaded afterwards.
@@ -27,3 +29,5 @@ private:
 
     KVX_TRANSFORM_ENTRY_POINTS(KVX_BINDING_MEMBER)
 };
+
+}  // namespace adapter

@@ -1,6 +1,8 @@
 // korvel_api_access.cpp - loading and binding the camera SDK library.
 #include "binding/korvel_api_access.h"
 
+namespace adapter {
+
 CKorvelAPIAccess::CKorvelAPIAccess(const std::filesystem::path& sdkHome) : libraryFile_(platform::kSdkLibraryFile) {
     module_ = binding::LoadApiLibrary(sdkHome, libraryFile_.c_str(), binding::LoadCall::FromOwnDir);
     loaded_ = module_ != nullptr;
@@ -26,3 +28,5 @@ CKorvelAPIAccess::~CKorvelAPIAccess() {
     if (module_) platform::FreeLibraryModule(module_);
     module_ = nullptr;
 }
+
+}  // namespace adapter

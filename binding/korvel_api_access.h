@@ -8,6 +8,8 @@
 #include "sdk/kvx_api.h"
 #include "binding/library_binding.h"
 
+namespace adapter {
+
 class CKorvelAPIAccess {
 public:
     // Loads <sdkHome>/bin/<SDK library> and binds all 56 entry points; ask IsLoaded afterwards.
@@ -27,3 +29,5 @@ private:
 
     KVX_SDK_ENTRY_POINTS(KVX_BINDING_MEMBER)
 };
+
+}  // namespace adapter

@@ -6,6 +6,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace binding {
 
 platform::ModuleHandle LoadApiLibrary(const std::filesystem::path& sdkHome, const char* fileName, LoadCall call) {
@@ -28,3 +30,5 @@ bool AssignProcAddress(platform::ModuleHandle module, const char* label, const E
 }
 
 }  // namespace binding
+
+}  // namespace adapter

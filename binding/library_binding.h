@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace adapter {
+
 namespace binding {
 
 enum class LoadCall { FromOwnDir, Plain };
@@ -42,3 +44,5 @@ private:                                                             \
 
 #define KVX_BINDING_SLOT(name, ret, params) {#name, &p##name},
 #define KVX_BINDING_COUNT(name, ret, params) +1
+
+}  // namespace adapter

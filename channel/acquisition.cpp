@@ -9,6 +9,8 @@
 #include "sdk/pixel_format_name.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kAllocateLabel = "AllocateVideoBuffers";
@@ -293,3 +295,5 @@ uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames) {
                counts.complete + counts.incomplete, counts.complete, counts.incomplete);
     return 0;
 }
+
+}  // namespace adapter

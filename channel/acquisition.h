@@ -6,6 +6,8 @@
 #include "channel/channel_call.h"
 #include "channel/frame_path.h"
 
+namespace adapter {
+
 // Sizes the channel's frame records to the camera's payload size and sets up (colour formats) or
 // drops (mono formats) the conversion target. Failures are only logged. While the SDK holds the
 // records, a payload size that would resize them refuses the preparation before any record is
@@ -20,3 +22,5 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uin
 // The steps of a stop: "AcquisitionStop", frames dropped from then on, capture end, flush,
 // revocation, the queue emptied and the counters reported. Does only as much as succeeds.
 uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames);
+
+}  // namespace adapter

@@ -6,6 +6,8 @@
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode) {
     if (mode == OnDemandOpen::kNever || call.entry.cameraHandle) return true;
     KvxHandle_t handle = nullptr;
@@ -57,3 +59,5 @@ void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages, 
         AdapterLog(__LINE__, messages.revokeFailed, call.label, static_cast<long long>(call.index));
     CloseCameraHandle(call);
 }
+
+}  // namespace adapter

@@ -3,6 +3,8 @@
 
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 // How a callback that finds its camera closed opens it.
 enum class OnDemandOpen {
     kNever,               // works with whatever handle the entry holds (possibly none)
@@ -35,3 +37,5 @@ void EndStreaming(const ChannelCall& call, const CloseMessages& messages);
 // Closes the channel's camera: the acquisition ended first when `acquiring`, then flush, revoke
 // and close; a failing step does not stop the next one.
 void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages, bool acquiring);
+
+}  // namespace adapter

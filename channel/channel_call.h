@@ -10,6 +10,8 @@
 #include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
 
+namespace adapter {
+
 struct ChannelCall {
     const char* label;    // the operation's name, first in every message
     char* errorText;      // the host's 256-byte buffer; may be null (then only the log is told)
@@ -26,3 +28,5 @@ struct ChannelCall {
 
 // A camera as messages print it with "0x%08X": the low 32 bits of its handle.
 inline unsigned PrintedCamera(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
+
+}  // namespace adapter

@@ -10,6 +10,8 @@
 #include "sdk/kvx_api.h"
 #include "sdk/kvx_image_transform.h"
 
+namespace adapter {
+
 // One feature of the camera's list as the SDK reported it at channel opening. The texts are the
 // adapter's own copies: the SDK's may die with the camera's close, which follows the listing.
 struct FeatureRecord {
@@ -51,3 +53,5 @@ struct ChannelEntry {
     bool bExposureModeAvail = false;
     bool bTriggerModeAvail = false;
 };
+
+}  // namespace adapter

@@ -11,6 +11,8 @@
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr uint32_t kVendorNameSize = 128;
@@ -232,3 +234,5 @@ void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle) {
     sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the wait ended
     AdapterLog(__LINE__, "%s: GVSPAdjustPacketSize set to %lld\n", label, static_cast<long long>(value));
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 #include "host/video_channel_descriptor.h"
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 // Every message of the channel opening carries this label.
 constexpr const char* kOpeningLabel = "InitializeVideoChannel";
 
@@ -17,3 +19,5 @@ void BuildCompatibleFeatures(ChannelEntry& entry);
 
 // Lets a GigE Vision camera negotiate its packet size; outcomes are only logged.
 void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle);
+
+}  // namespace adapter

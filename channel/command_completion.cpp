@@ -5,6 +5,8 @@
 
 #include "platform/platform.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr unsigned kPollPauseMs = 50;
@@ -26,3 +28,5 @@ CommandCompletion AwaitCommandDone(CKorvelAPIAccess& sdk, KvxHandle_t handle, co
         if (done) return CommandCompletion::kDone;
     }
 }
+
+}  // namespace adapter

@@ -3,6 +3,8 @@
 
 #include "binding/korvel_api_access.h"
 
+namespace adapter {
+
 enum class CommandCompletion {
     kDone,         // the query said done
     kQueryFailed,  // the completion query itself failed
@@ -14,3 +16,5 @@ enum class CommandCompletion {
 // pause, so even a command done at once costs one pause.
 CommandCompletion AwaitCommandDone(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* command,
                                    long long timeoutMs);
+
+}  // namespace adapter

@@ -11,6 +11,8 @@
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr double kMicrosecondsPerSecond = 1000000.0;
@@ -300,3 +302,5 @@ uint32_t ApplyCommonParams(const ChannelCall& call, const CommonParams& params) 
     WriteRegionOfInterest(call, params, fatal);
     return fatal.Recorded() ? 1 : 0;
 }
+
+}  // namespace adapter

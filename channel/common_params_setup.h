@@ -6,8 +6,12 @@
 #include "host/common_params.h"
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 // Writes exposure, trigger features, acquisition mode and region of interest to the channel's
 // open camera and records the trigger mode in its entry. Every step runs whatever an earlier one
 // gave; 1 when a write the host relies on failed (exposure, size or final offsets), else 0. The
 // host's buffer keeps the last text written, which a result of 0 may also leave.
 uint32_t ApplyCommonParams(const ChannelCall& call, const CommonParams& params);
+
+}  // namespace adapter

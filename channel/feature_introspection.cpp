@@ -10,6 +10,8 @@
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 struct HostTypeCode {
@@ -122,3 +124,5 @@ uint32_t GetFeatureAttribute(const ChannelCall& call, const char* addr, uint32_t
     CopyToHostText(answer, IsExactlyOne(selector == 2 ? readable : writable) ? "True" : "False");
     return 0;
 }
+
+}  // namespace adapter

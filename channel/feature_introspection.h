@@ -10,6 +10,8 @@
 
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 // The name of the index-th feature the host may see, in byte order of the names.
 uint32_t GetCompatibleFeatureName(const ChannelCall& call, int32_t index, char* featureName);
 
@@ -21,3 +23,5 @@ uint32_t GetAvailableEnumEntry(const ChannelCall& call, const char* addr, int32_
 
 // Selector 1 the description, 2 readable and 3 writable ("True"/"False"); any other writes nothing.
 uint32_t GetFeatureAttribute(const ChannelCall& call, const char* addr, uint32_t selector, char* answer);
+
+}  // namespace adapter

@@ -3,6 +3,10 @@
 
 #include "channel/channel_entry.h"
 
+namespace adapter {
+
 // The first record, in list order, whose name equals `name` byte for byte; null when there is
 // none. Features of every data type are found, also those the host is not shown.
 const FeatureRecord* FindFeature(const ChannelEntry& entry, const char* name);
+
+}  // namespace adapter

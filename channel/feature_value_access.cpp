@@ -12,6 +12,8 @@
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 constexpr long long kCommandTimeoutMs = 1000;
@@ -235,3 +237,5 @@ uint32_t ExecuteFeatureCommand(const ChannelCall& call, const char* addr) {
                    addr);
     return 0;
 }
+
+}  // namespace adapter

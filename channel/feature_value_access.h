@@ -9,6 +9,8 @@
 
 #include "channel/channel_call.h"
 
+namespace adapter {
+
 // Renders the feature's value into the host's 256-byte `value`; a command leaves it untouched.
 uint32_t ReadFeatureValue(const ChannelCall& call, const char* addr, char* value);
 
@@ -19,3 +21,5 @@ uint32_t WriteFeatureValue(const ChannelCall& call, const char* addr, const char
 // Runs the command, whatever the feature's type, and waits about a second at most for it to
 // report done. A command that never does, or whose completion cannot be asked, still ran.
 uint32_t ExecuteFeatureCommand(const ChannelCall& call, const char* addr);
+
+}  // namespace adapter

@@ -1,6 +1,8 @@
 // frame_path.cpp - the host threads' operations on the frame path.
 #include "channel/frame_path.h"
 
+namespace adapter {
+
 bool FramePath::Admit(KvxHandle_t camera) {
     FrameLock lock(mutex_);
     return started_->insert(camera).second;
@@ -50,3 +52,5 @@ bool FramePath::Withdraw(ChannelEntry& entry, std::chrono::milliseconds wait) NO
     entry.acquisitionStarted = false;
     return started;
 }
+
+}  // namespace adapter

@@ -15,6 +15,8 @@
 #include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
 
+namespace adapter {
+
 // The camera handles whose frames are stored; the frame callback drops every other camera's.
 using StartedCameraSet = std::set<KvxHandle_t>;
 
@@ -54,3 +56,5 @@ private:
     StartedCameraSet* started_ PT_GUARDED_BY(mutex_);
     KvxFrameCallback callback_;
 };
+
+}  // namespace adapter

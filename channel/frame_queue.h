@@ -14,6 +14,8 @@
 #include "platform/thread_safety.h"
 #include "sdk/kvx_api.h"
 
+namespace adapter {
+
 // The block a frame record's first context slot points to: its channel and its place among the
 // channel's records.
 struct FrameContext {
@@ -109,3 +111,5 @@ public:
 private:
     std::deque<KvxFrame_t*> frames_;
 };
+
+}  // namespace adapter

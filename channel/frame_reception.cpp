@@ -4,6 +4,8 @@
 #include "diag/adapter_log.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 const char* const kLabel = "FrameReceivedCallback";
 }  // namespace
@@ -25,3 +27,5 @@ void ReceiveFrame(const FrameLock& lock, ChannelEntry& entry, KvxHandle_t camera
                kLabel, static_cast<long long>(context->channelID), context->bufferID,
                static_cast<unsigned long long>(frame->frameID), static_cast<unsigned long long>(frame->timestamp));
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace adapter {
+
 static_assert(sizeof(size_t) == sizeof(uint64_t), "buffer sizes are taken in 64 bits");
 
 namespace {
@@ -67,3 +69,5 @@ void ConvertedImage::Release() {
     std::free(image_.data);
     image_ = KvxImage{};
 }
+
+}  // namespace adapter

@@ -11,6 +11,8 @@
 #include "sdk/kvx_api.h"
 #include "sdk/kvx_image_transform.h"
 
+namespace adapter {
+
 // Resizes a heap block as std::realloc does: null when the memory cannot be had, the old block
 // then untouched.
 using Reallocate = void* (*)(void* block, size_t size);
@@ -82,3 +84,5 @@ public:
 private:
     KvxImage image_ = {};
 };
+
+}  // namespace adapter

@@ -6,6 +6,8 @@
 #include "host/image_attributes.h"
 #include "sdk/kvx_pixel_format.h"
 
+namespace adapter {
+
 struct MonoFormat {
     uint32_t pixelFormat;
     uint32_t imageType;
@@ -30,3 +32,5 @@ inline uint32_t HostImageType(uint32_t pixelFormat) {
         if (format.pixelFormat == pixelFormat) return format.imageType;
     return kHostImageRgbPlanes;
 }
+
+}  // namespace adapter

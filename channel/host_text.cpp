@@ -7,6 +7,8 @@
 
 #include "host/video_channel_descriptor.h"
 
+namespace adapter {
+
 void CopyToHostText(char* buffer, const char* text) {
     const size_t length = text ? strnlen(text, kHostTextSize - 1) : 0;
     if (length > 0) std::memcpy(buffer, text, length);
@@ -20,3 +22,5 @@ void FormatHostText(char* buffer, const char* format, ...) {
     va_end(arguments);
     if (length < 0) buffer[0] = '\0';
 }
+
+}  // namespace adapter

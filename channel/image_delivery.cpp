@@ -11,6 +11,8 @@
 #include "sdk/kvx_pixel_format.h"
 #include "sdk/status_name.h"
 
+namespace adapter {
+
 namespace {
 
 
@@ -142,3 +144,5 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* de
     GiveFrameBack(call, frames, frame);
     return result;
 }
+
+}  // namespace adapter

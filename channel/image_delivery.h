@@ -7,6 +7,8 @@
 #include "channel/channel_call.h"
 #include "channel/frame_path.h"
 
+namespace adapter {
+
 // kImageStatusEmpty while no frame waits, else kImageStatusReady.
 uint32_t QueueStatus(FramePath& frames, const ChannelEntry& entry);
 
@@ -18,3 +20,5 @@ uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAt
 // removes it from the queue and gives it back to the SDK. Writes the status word; returns the
 // result.
 uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* destination, uint32_t& imageStatus);
+
+}  // namespace adapter

@@ -27,6 +27,8 @@ void SplitPortable(const uint8_t* rgb, size_t pixelCount, uint8_t* planes, size_
 
 #include <immintrin.h>
 
+namespace adapter {
+
 #define PLANE_SPLIT_VECTOR_PATHS 1
 
 namespace {
@@ -131,3 +133,5 @@ void SplitRgbPlanes(const uint8_t* rgb, size_t pixelCount, uint8_t* planes) {
                                                                                            : PlaneSplitPath::Portable;
     SplitRgbPlanesWith(fastest, rgb, pixelCount, planes);
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace adapter {
+
 // `planes` receives 3 x pixelCount bytes: byte 3i of `rgb` goes to planes[i], byte 3i + 1 to
 // planes[pixelCount + i], byte 3i + 2 to planes[2 x pixelCount + i]. The buffers do not overlap.
 // Takes the fastest path this processor has.
@@ -13,3 +15,5 @@ void SplitRgbPlanes(const uint8_t* rgb, size_t pixelCount, uint8_t* planes);
 enum class PlaneSplitPath { Portable, Ssse3, Avx2 };
 bool PlaneSplitPathAvailable(PlaneSplitPath path);
 void SplitRgbPlanesWith(PlaneSplitPath path, const uint8_t* rgb, size_t pixelCount, uint8_t* planes);
+
+}  // namespace adapter

@@ -12,6 +12,8 @@
 
 #include "platform/platform.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kSwitchKey = "SOFTWARE\\velmira\\ZIK\\AdapterKorvex";
@@ -115,3 +117,5 @@ void CloseLog() {
 }
 
 void LogAtProcessEnd() { g_processEnding.store(true, std::memory_order_relaxed); }
+
+}  // namespace adapter

@@ -3,6 +3,8 @@
 
 #include "platform/abi.h"
 
+namespace adapter {
+
 // Decides from the registry switch whether the log is written and, if so, opens it afresh.
 // A log folder that cannot be created raises std::filesystem::filesystem_error.
 void InitLog();
@@ -16,3 +18,5 @@ void CloseLog();
 // From now on the log takes no lock: the process is ending and other threads may have been
 // stopped while holding it. Only the exit handler calls this, and only at process end.
 void LogAtProcessEnd();
+
+}  // namespace adapter

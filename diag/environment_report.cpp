@@ -6,6 +6,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kAdapterKitKey = "SOFTWARE\\velmira\\ZIK";
@@ -82,3 +84,5 @@ void listAdapters() {
     }
     platform::RegistryClose(kit);
 }
+
+}  // namespace adapter

@@ -4,6 +4,8 @@
 
 #include "platform/platform.h"
 
+namespace adapter {
+
 // True when the process token is elevated, false when it is not or the question has no answer.
 bool isProcessRunningAsAdmin();
 // The same decision from an answer already had; logs why there is none (without a line end).
@@ -12,3 +14,5 @@ bool IsElevated(platform::Elevation answer);
 // Lists the adapters registered under the host's adapter-kit key, with their string and
 // 32-bit values, into the log.
 void listAdapters();
+
+}  // namespace adapter

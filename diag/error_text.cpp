@@ -6,6 +6,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 int FormatInto(char* buffer, size_t size, const char* format, va_list arguments) {
@@ -39,3 +41,5 @@ void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) {
     if (errorText) FormatErrorText(errorText, kHostTextSize, "%s", text);
     AdapterLog(line, "%s\n", text);
 }
+
+}  // namespace adapter

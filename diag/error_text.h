@@ -6,6 +6,8 @@
 #include "host/video_channel_descriptor.h"
 #include "platform/abi.h"
 
+namespace adapter {
+
 
 // printf-style into buffer of size bytes (terminator included); a longer text is cut.
 // Returns the characters written, or -1 when formatting failed or there is no buffer.
@@ -18,3 +20,5 @@ void ReportFailureAt(unsigned line, char* errorText, const char* format, ...) PL
 
 // The log entry names the line of the call, not one line of the reporting function.
 #define ReportFailure(...) ReportFailureAt(__LINE__, __VA_ARGS__)
+
+}  // namespace adapter

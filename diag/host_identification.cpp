@@ -6,6 +6,8 @@
 
 #include "diag/adapter_log.h"
 
+namespace adapter {
+
 namespace {
 
 const char* const kLabel = "CheckTriggerModel";
@@ -37,3 +39,5 @@ bool CheckTriggerModel() {
     AdapterLog(__LINE__, "%s: Using %s trigger model.\n", kLabel, isNew ? "new" : "old");
     return isNew;
 }
+
+}  // namespace adapter

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/abi.h"
+#include "sim/kvxsim_listing_control.h"
 
 extern "C" {
 
@@ -78,3 +79,37 @@ typedef int32_t(PLATFORM_CALL* KvxSim_ReadFeature_t)(const char* cameraId, const
                                                      const char* selectorEntry, char* value, size_t size);
 
 }  // extern "C"
+
+// Every control function once. The lookups of tests, tools and benchmarks are made from these
+// lists, so that a name typed wrong, or a function looked up under another's type, cannot compile.
+// Both libraries export the common ones.
+#define KVXSIM_COMMON_CONTROLS(X)                                                                   \
+    X(KvxSim_InjectFault) X(KvxSim_InjectFaultAfter) X(KvxSim_ClearFaults) X(KvxSim_ReadJournal)   \
+    X(KvxSim_ClearJournal) X(KvxSim_SetJournal) X(KvxSim_LoadConfiguration)
+// Only the camera library exports these.
+#define KVXSIM_CAMERA_CONTROLS(X)                                                                   \
+    X(KvxSim_AddCameraAfterNextCount) X(KvxSim_SetFeatureAccess) X(KvxSim_ReadFeature)              \
+    X(KvxSim_FireLineEdge) X(KvxSim_ReadFrameCounters) X(KvxSim_CameraHandle) X(KvxSim_ListedCameraId)
+
+// One pointer per control function, null until resolved from a loaded library.
+struct KvxSimControls {
+#define KVXSIM_CONTROL_SLOT(name) name##_t name = nullptr;
+    KVXSIM_COMMON_CONTROLS(KVXSIM_CONTROL_SLOT)
+    KVXSIM_CAMERA_CONTROLS(KVXSIM_CONTROL_SLOT)
+#undef KVXSIM_CONTROL_SLOT
+
+    // Looks every function up with `find(name)`, which answers the library's symbol or null.
+    // True when the library has every common one and, with `camera`, every camera one too.
+    template <typename Find>
+    bool Resolve(Find find, bool camera) {
+        bool complete = true;
+#define KVXSIM_CONTROL_FIND(name)                      \
+    name = reinterpret_cast<name##_t>(find(#name));    \
+    complete = complete && name != nullptr;
+        KVXSIM_COMMON_CONTROLS(KVXSIM_CONTROL_FIND)
+        if (!camera) return complete;
+        KVXSIM_CAMERA_CONTROLS(KVXSIM_CONTROL_FIND)
+#undef KVXSIM_CONTROL_FIND
+        return complete;
+    }
+};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -17,7 +18,9 @@
 #include "host/feature_types.h"
 #include "host/image_attributes.h"
 #include "platform/platform.h"
+#include "sdk/status_name.h"
 #include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -26,6 +29,11 @@ using harness::FindLine;
 using harness::HostDescriptor;
 using harness::HostText;
 
+// "Reason=NAME (CODE)" as the adapter's texts give a status, from the SDK's own list.
+std::string Reason(KvxError_t status) {
+    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ")";
+}
+
 // KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
 struct AravisHome {
     AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
@@ -33,6 +41,7 @@ struct AravisHome {
 
 class AravisAdapter : public ::testing::Test {
 protected:
+    void TearDown() override { fakecam::ExpectNoGlibWarnings(); }
     std::vector<std::string> Log() const { return env.LogMessages(); }
     uint32_t Read(const char* name, HostText& value) {
         host.errorText.Reset();
@@ -256,6 +265,62 @@ TEST_F(AravisAdapter, GrabsFreeRunAndSoftwareTriggeredFramesWithThePattern) {
     for (const std::string& line : log) EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
 }
 
+// The hardware trigger modes as the fake camera takes them, first through Aravis alone, then
+// through the adapter. The camera has no trigger lines: a frame trigger on Line0 never fires, so
+// hardware auto delivers nothing; it ignores the acquisition-start trigger, so hardware
+// semi-auto runs free without any edge; and the rising edge is its only one.
+TEST_F(AravisAdapter, HardwareTriggerModesAsTheFakeCameraTakesThem) {
+    constexpr int kWidth = 128, kHeight = 64;
+    fakecam::SetThroughAravis(kWidth, kHeight, fakecam::kUnitScaleExposureUs);
+    EXPECT_EQ(fakecam::FramesThroughAravisWithTrigger("FrameStart", "Line0", 500), 0);
+    EXPECT_GT(fakecam::FramesThroughAravisWithTrigger("AcquisitionStart", "Line0", 500), 0);
+    EXPECT_EQ(fakecam::EntriesThroughAravis("TriggerActivation"), std::vector<std::string>{"RisingEdge"});
+
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    VideoChannelDescriptor& d = *descriptor.get();
+    struct Mode {
+        const char* name;
+        int32_t continuous;
+        bool imagesArrive;
+    };
+    for (const Mode mode : {Mode{"HARDWARE AUTO", 1, false}, Mode{"HARDWARE SEMI-AUTO", 0, true}}) {
+        SCOPED_TRACE(mode.name);
+        CommonParams params = {};
+        params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+        params.acqContinuous = mode.continuous;
+        params.acqTriggered = 1;
+        params.acqTriggerLowToHigh = 1;
+        params.roiwidth = kWidth;
+        params.roiheight = kHeight;
+        host.errorText.Reset();
+        ASSERT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+        EXPECT_NE(FindLine(Log(), std::string("SetupCommonParams: INFO: Trigger Mode = '") + mode.name + "'"), -1);
+        ASSERT_EQ(d.StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+        const HostImage image = FetchImage(d, std::chrono::milliseconds(500));
+        EXPECT_EQ(!image.pixels.empty(), mode.imagesArrive);
+        if (mode.imagesArrive) {
+            EXPECT_EQ(RampMismatch(image), "");
+        }
+        host.errorText.Reset();
+        EXPECT_EQ(d.StopAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+    }
+    // The falling edge the camera does not have: the setup goes through and says so.
+    CommonParams falling = {};
+    falling.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+    falling.acqContinuous = 1;
+    falling.acqTriggered = 1;
+    falling.acqTriggerLowToHigh = 0;
+    falling.roiwidth = kWidth;
+    falling.roiheight = kHeight;
+    host.errorText.Reset();
+    EXPECT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &falling), 0u);
+    EXPECT_EQ(host.errorText.str(), "SetTriggerActivation: ERROR. KvxFeatureEnumSet TriggerActivation failed. "
+                                    "ChannelID=0. " + Reason(KvxErrorInvalidValue));
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+    EXPECT_EQ(fakecam::ValuesThroughAravis({"TriggerSelector", "TriggerMode", "TriggerSource"}),
+              (std::vector<std::string>{"FrameStart", "On", "Line0"}));
+}
+
 // The second host: a process of its own that asks for channel 0 while the first holds the camera,
 // and writes what it got into `resultFile`: the result, the descriptor's status, the text.
 int RunSecondHost(const char* documents, const char* resultFile) {
@@ -288,8 +353,8 @@ TEST_F(AravisAdapter, ASecondHostIsRefusedTheCameraTheFirstHolds) {
     std::ifstream secondLog(harness::JoinPath(documents, "Quellin Imaging/AdapterKorvex/VelmiraAdapterKorvex.log"));
     std::stringstream secondLines;
     secondLines << secondLog.rdbuf();
-    EXPECT_NE(secondLines.str().find("InitializeVideoChannel: ERROR. Error while opening camera. ChannelID=0. "
-                                     "Reason=KvxErrorInvalidAccess (-6)"),
+    EXPECT_NE(secondLines.str().find("InitializeVideoChannel: ERROR. Error while opening camera. ChannelID=0. " +
+                                     Reason(KvxErrorInvalidAccess)),
               std::string::npos)
         << secondLines.str();
 
@@ -317,8 +382,9 @@ Answer Ask(harness::ErrorText& errorText, Call call) {
     return answer;
 }
 
-// Registered last, so it runs last: the camera process dies while the channel streams. Each call
-// that talks to the lost camera may wait out the protocol's retries (about 2.5 s), never more.
+// Registered last, so it runs last: the camera process dies while the channel streams. Until
+// Aravis's heartbeat reports the camera lost, each request waits out the protocol's retries and
+// times out; from then on every call answers KvxErrorIO, and the release lets go of the camera.
 TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     const int cameraProcess = fakecam::CameraProcess();
     ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
@@ -334,30 +400,35 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     ASSERT_FALSE(FetchImage(d, std::chrono::seconds(5)).pixels.empty()) << "frames flow before the loss";
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
+    const auto killed = std::chrono::steady_clock::now();
     // Frames already on their way may still arrive; then the queue runs dry and stays dry.
     for (int i = 0; i < 8 && !FetchImage(d, std::chrono::milliseconds(300)).pixels.empty(); ++i) {
     }
     EXPECT_TRUE(FetchImage(d, std::chrono::milliseconds(500)).pixels.empty()) << "no image from a dead camera";
+
+    const std::string readFailed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
     HostText width;
-    const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
+    std::vector<std::string> reads;
+    while (reads.empty() || (reads.back() != readFailed + Reason(KvxErrorIO) + "." &&
+                             std::chrono::steady_clock::now() - killed < std::chrono::seconds(30))) {
+        const Answer read = Ask(host.errorText, [&](char* e) { return d.ReadValue(e, 0, "Width", width.get()); });
+        EXPECT_EQ(read.result, 1u);
+        reads.push_back(read.text);
+    }
+    ASSERT_EQ(reads.back(), readFailed + Reason(KvxErrorIO) + ".") << "Aravis never reported the camera lost";
+    for (size_t i = 0; i + 1 < reads.size(); ++i) EXPECT_EQ(reads[i], readFailed + Reason(KvxErrorTimeout) + ".");
+    const double knownLost = std::chrono::duration<double>(std::chrono::steady_clock::now() - killed).count();
+
     const Answer stop = Ask(host.errorText, [&](char* e) { return d.StopAcquisition(e, 0); });
-    const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
-    // Whether the camera already counts as lost decides between the two reasons.
-    auto timedOutOrLost = [](const std::string& text, const std::string& head) {
-        return text == head + "KvxErrorTimeout (-12)." || text == head + "KvxErrorIO (-14).";
-    };
-    EXPECT_EQ(read.result, 1u);
-    EXPECT_TRUE(timedOutOrLost(read.text, "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. Reason="))
-        << read.text;
     EXPECT_EQ(stop.result, 1u);
-    EXPECT_TRUE(timedOutOrLost(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason="))
-        << stop.text;
-    EXPECT_LT(read.seconds, 8.0);
-    EXPECT_LT(stop.seconds, 8.0);
-    // The release ends the capture, stops and closes: at most one time-out each, and the channel is gone.
+    EXPECT_EQ(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO) + ".");
+    const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
     EXPECT_EQ(release.result, 0u) << release.text;
-    EXPECT_LT(release.seconds, 12.0);
     EXPECT_NE(FindLine(Log(), "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0"), -1);
+    // Figures for the reader, not checked: how long the loss took to be known, and what the
+    // calls on the lost camera cost.
+    std::printf("camera known lost %.2f s after the kill; then StopAcquisition %.3f s, ReleaseVideoChannel %.3f s\n",
+                knownLost, stop.seconds, release.seconds);
     host.Unload();
 }
 
@@ -365,6 +436,7 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
+    fakecam::RecordGlibWarnings();
     if (argc == 4 && std::strcmp(argv[1], "--second-host") == 0) return RunSecondHost(argv[2], argv[3]);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

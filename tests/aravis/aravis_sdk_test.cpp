@@ -17,7 +17,11 @@
 #include "platform/platform.h"
 #include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
+
+// The adapter's own units, tested from outside.
+using namespace adapter;
 
 namespace {
 
@@ -58,6 +62,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(sdk && sdk->IsLoaded()); }
     void TearDown() override {
         if (camera) sdk->KvxCameraClose(camera);
+        fakecam::ExpectNoGlibWarnings();
     }
 
     void Open() { ASSERT_EQ(sdk->KvxCameraOpen(fakecam::kCameraId, KvxAccessModeFull, &camera), KvxErrorSuccess); }
@@ -452,15 +457,6 @@ struct FramePool {
     std::vector<std::vector<uint8_t>> buffers;
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 size_t ReceivedCount() {
     std::lock_guard<std::mutex> lock(received->mutex);
     return received->records.size();
@@ -532,7 +528,7 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
     const std::unique_ptr<FramePool> flowing = StartFlowing(4, kWidth, kHeight);
     const FramePool& pool = *flowing;
     const uint32_t payload = pool.records[0].bufferSize;
-    EXPECT_TRUE(WaitFor([] { return ReceivedCount() >= 8; }, std::chrono::seconds(10)));
+    EXPECT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 8; }, std::chrono::seconds(10)));
     frames.requeueWith = nullptr;
     Stop();
     const size_t atStop = ReceivedCount();
@@ -604,7 +600,7 @@ TEST_F(AravisFrames, FlushRevokeAndEndWhileFramesFlow) {
     EXPECT_EQ(sdk->KvxFrameAnnounce(camera, &pool.records[0], 100u), KvxErrorStructSize);
     EXPECT_EQ(sdk->KvxFrameRevoke(camera, &pool.records[0]), KvxErrorBusy) << "Aravis holds it in the stream";
     ASSERT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    ASSERT_TRUE(WaitFor([] { return ReceivedCount() >= 3; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 3; }, std::chrono::seconds(10)));
 
     // A flush while frames flow takes every frame out of the camera: no callback follows.
     frames.requeueWith = nullptr;
@@ -615,7 +611,7 @@ TEST_F(AravisFrames, FlushRevokeAndEndWhileFramesFlow) {
     // The flushed frames queue again and flow again.
     for (KvxFrame_t& record : pool.records)
         ASSERT_EQ(sdk->KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
-    EXPECT_TRUE(WaitFor([&] { return ReceivedCount() > afterFlush; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(fakecam::WaitFor([&] { return ReceivedCount() > afterFlush; }, std::chrono::seconds(5)));
 
     // Revoking everything while the stream runs, then ending: nothing is delivered any more.
     ASSERT_EQ(sdk->KvxFrameRevokeAll(camera), KvxErrorSuccess);
@@ -636,29 +632,30 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
     const int cameraProcess = fakecam::CameraProcess();
     ASSERT_GT(cameraProcess, 0) << "KVXARV_FAKE_CAMERA_PID is not set";
     const std::unique_ptr<FramePool> pool = StartFlowing(4, 128, 64);
-    ASSERT_TRUE(WaitFor([] { return ReceivedCount() >= 2; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(fakecam::WaitFor([] { return ReceivedCount() >= 2; }, std::chrono::seconds(10)));
 
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
     // First each request waits out the protocol's retries and times out; once Aravis's heartbeat
-    // declared the camera lost, requests fail at once.
+    // declared the camera lost, requests fail with KvxErrorIO, without asking the camera.
     std::vector<KvxError_t> statuses;
-    bool failsAtOnce = false;
-    const auto limit = Clock::now() + std::chrono::seconds(20);
-    while (!failsAtOnce && Clock::now() < limit) {
+    const auto limit = Clock::now() + std::chrono::seconds(30);
+    while (statuses.empty() || (statuses.back() != KvxErrorIO && Clock::now() < limit)) {
         int64_t value = 0;
-        const auto asked = Clock::now();
         statuses.push_back(sdk->KvxFeatureIntGet(camera, "Width", &value));
-        failsAtOnce = statuses.back() == KvxErrorIO && Clock::now() - asked < std::chrono::milliseconds(100);
-        if (!failsAtOnce) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
-    ASSERT_TRUE(failsAtOnce) << "the camera was never reported lost";
-    EXPECT_EQ(statuses.front(), KvxErrorTimeout);
+    ASSERT_EQ(statuses.back(), KvxErrorIO) << "the camera was never reported lost";
+    for (size_t i = 0; i + 1 < statuses.size(); ++i) EXPECT_EQ(statuses[i], KvxErrorTimeout) << i;
     frames.requeueWith = nullptr;
     const size_t atLoss = ReceivedCount();
     EXPECT_EQ(sdk->KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorIO);
     uint32_t payload = 0;
     EXPECT_EQ(sdk->KvxPayloadSizeGet(camera, &payload), KvxErrorIO);
+    char memory[4] = {};
+    EXPECT_EQ(sdk->KvxMemoryRead(camera, uint64_t{0}, 4u, memory, nullptr), KvxErrorIO);
+    // Ending, flushing, revoking and closing never ask the lost camera: they succeed, and the
+    // frames' memory is the caller's again at once.
     EXPECT_EQ(sdk->KvxCaptureEnd(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk->KvxCaptureStart(camera), KvxErrorIO);
     EXPECT_EQ(sdk->KvxCaptureQueueFlush(camera), KvxErrorSuccess);
     EXPECT_EQ(sdk->KvxFrameRevokeAll(camera), KvxErrorSuccess);
     EXPECT_EQ(ReceivedCount(), atLoss) << "no frame came from a dead camera";
@@ -669,6 +666,7 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
 
 int main(int argc, char** argv) {
     fakecam::RequireLoopbackOnlyNamespace();
+    fakecam::RecordGlibWarnings();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/png_pattern.h"
 #include "tests/harness/host_harness.h"
-#include "tests/zikhost/png_reader.h"
 #include "tests/zikhost/zikhost_runner.h"
 
 namespace {
@@ -116,19 +116,8 @@ TEST_F(AravisZikhost, GrabsPngFilesWithTheRampInFreeRunAndManualMode) {
                                               std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
         ASSERT_EQ(run.exitCode, 0) << Shown(run);
         EXPECT_TRUE(Clean(run)) << run.errors;
-        for (int number = 1; number <= mode.count; ++number) {
-            char name[32];
-            std::snprintf(name, sizeof name, "channel0-%04d.png", number);
-            const zikhost_test::DecodedPng png = zikhost_test::ReadPng(harness::JoinPath(out, name));
-            ASSERT_TRUE(png.ok) << name;
-            ASSERT_EQ(png.width, kWidth);
-            ASSERT_EQ(png.height, kHeight);
-            ASSERT_EQ(png.channels, 1);
-            ASSERT_EQ(png.bitDepth, 8);
-            // Pixel (0,0) holds the frame ID modulo 255; the rest of the ramp follows from it.
-            const std::vector<uint8_t> pixels(png.samples.begin(), png.samples.end());
-            EXPECT_EQ(fakecam::PatternMismatch(pixels.data(), kWidth, kHeight, pixels[0]), "") << name;
-        }
+        for (int number = 1; number <= mode.count; ++number)
+            EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
     }
 }
 

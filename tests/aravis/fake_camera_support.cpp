@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace fakecam {
 
@@ -51,6 +52,15 @@ void RequireLoopbackOnlyNamespace() {
     if (!onlyLoopback) std::exit(1);
 }
 
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 int CameraProcess() {
     const char* pid = std::getenv("KVXARV_FAKE_CAMERA_PID");
     return pid ? std::atoi(pid) : 0;
@@ -91,6 +101,46 @@ std::vector<Frame> GrabThroughAravis(int count, int width, int height) {
     return frames;
 }
 
+namespace {
+
+void TriggersOff(ArvCamera* camera, GError** error) {
+    for (const char* selector : {"AcquisitionStart", "FrameStart"}) {
+        if (*error == nullptr) arv_camera_set_string(camera, "TriggerSelector", selector, error);
+        if (*error == nullptr) arv_camera_set_string(camera, "TriggerMode", "Off", error);
+    }
+}
+
+}  // namespace
+
+int FramesThroughAravisWithTrigger(const char* selector, const char* source, int milliseconds) {
+    ArvCamera* camera = OpenThroughAravis();
+    GError* error = nullptr;
+    TriggersOff(camera, &error);
+    arv_camera_set_string(camera, "TriggerSelector", selector, &error);
+    if (!error) arv_camera_set_string(camera, "TriggerMode", "On", &error);
+    if (!error) arv_camera_set_string(camera, "TriggerSource", source, &error);
+    ArvStream* stream = error ? nullptr : arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    int frames = 0;
+    if (stream != nullptr) {
+        const guint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 4 && !error; ++i) arv_stream_push_buffer(stream, arv_buffer_new(payload, nullptr));
+        if (!error) arv_camera_start_acquisition(camera, &error);
+        const gint64 end = g_get_monotonic_time() + gint64{milliseconds} * 1000;
+        while (!error && g_get_monotonic_time() < end) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 10000);
+            if (buffer == nullptr) continue;
+            ++frames;
+            arv_stream_push_buffer(stream, buffer);
+        }
+        if (!error) arv_camera_stop_acquisition(camera, &error);
+        g_object_unref(stream);
+    }
+    if (!error) TriggersOff(camera, &error);
+    g_object_unref(camera);
+    Check(error, "a trigger through Aravis");
+    return frames;
+}
+
 void SetThroughAravis(int width, int height, double exposureUs) {
     ArvCamera* camera = OpenThroughAravis();
     GError* error = nullptr;
@@ -99,6 +149,14 @@ void SetThroughAravis(int width, int height, double exposureUs) {
     if (!error) arv_camera_set_float(camera, "ExposureTimeAbs", exposureUs, &error);
     g_object_unref(camera);
     Check(error, "setting the camera through Aravis");
+}
+
+void SetFrameRateThroughAravis(double framesPerSecond) {
+    ArvCamera* camera = OpenThroughAravis();
+    GError* error = nullptr;
+    arv_camera_set_frame_rate(camera, framesPerSecond, &error);
+    g_object_unref(camera);
+    Check(error, "setting the frame rate through Aravis");
 }
 
 std::vector<std::string> EntriesThroughAravis(const char* feature) {

@@ -5,7 +5,9 @@
 
 #include <arv.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,9 @@ constexpr double kUnitScaleExposureUs = 10000.0;
 // makes such a namespace): discovery must never broadcast anywhere else.
 void RequireLoopbackOnlyNamespace();
 
+// Looks at `condition` every 5 ms until it holds (true) or `limit` has passed (false).
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+
 // The fake camera's process, from KVXARV_FAKE_CAMERA_PID; 0 when not known.
 int CameraProcess();
 
@@ -35,8 +40,15 @@ struct Frame {
 // brightness and free run, and grabs `count` complete frames.
 std::vector<Frame> GrabThroughAravis(int count, int width, int height);
 
+// Through Aravis itself: the frames that arrive within `milliseconds` of the acquisition start
+// while the trigger `selector` is on with `source` (the other trigger off); both triggers are off
+// again afterwards.
+int FramesThroughAravisWithTrigger(const char* selector, const char* source, int milliseconds);
+
 // Sets features of the closed camera through Aravis itself, as another host would.
 void SetThroughAravis(int width, int height, double exposureUs);
+// The frame rate of free run, set through Aravis itself (the camera keeps it; 25 Hz at its start).
+void SetFrameRateThroughAravis(double framesPerSecond);
 // The entries of an enumeration as Aravis itself lists them, in its order.
 std::vector<std::string> EntriesThroughAravis(const char* feature);
 // Features of the closed camera as Aravis itself reads them, as text, in the order given.

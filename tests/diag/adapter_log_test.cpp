@@ -10,6 +10,9 @@
 #include "diag/adapter_log.h"
 #include "tests/harness/host_harness.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 TEST(AdapterLog, EntriesStayWholeWhileAnotherThreadClosesAndReopensTheLog) {

@@ -8,6 +8,9 @@
 #include "diag/environment_report.h"
 #include "tests/harness/host_harness.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 struct AnswerRow {

@@ -3,6 +3,9 @@
 
 #include "diag/host_identification.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 struct VersionRow {

@@ -154,26 +154,14 @@ SimControl::SimControl(const std::string& home, const char* libraryFile) {
         ADD_FAILURE() << "cannot load the simulated SDK " << path;
         return;
     }
-    injectFault_ = ExportedFunction<KvxSim_InjectFault_t>(module_, "KvxSim_InjectFault");
-    injectFaultAfter_ = ExportedFunction<KvxSim_InjectFaultAfter_t>(module_, "KvxSim_InjectFaultAfter");
-    readJournal_ = ExportedFunction<KvxSim_ReadJournal_t>(module_, "KvxSim_ReadJournal");
-    clearJournal_ = ExportedFunction<KvxSim_ClearJournal_t>(module_, "KvxSim_ClearJournal");
-    loadConfiguration_ = ExportedFunction<KvxSim_LoadConfiguration_t>(module_, "KvxSim_LoadConfiguration");
-    clearFaults_ = ExportedFunction<KvxSim_ClearFaults_t>(module_, "KvxSim_ClearFaults");
-    if (!injectFault_ || !injectFaultAfter_ || !readJournal_ || !clearJournal_ || !loadConfiguration_ || !clearFaults_)
-        ADD_FAILURE() << "the simulated library lacks its control functions";
-    if (std::string(libraryFile) != platform::kSdkLibraryFile) return;
-    addCamera_ = ExportedFunction<KvxSim_AddCameraAfterNextCount_t>(module_, "KvxSim_AddCameraAfterNextCount");
-    setFeatureAccess_ = ExportedFunction<KvxSim_SetFeatureAccess_t>(module_, "KvxSim_SetFeatureAccess");
-    readFeature_ = ExportedFunction<KvxSim_ReadFeature_t>(module_, "KvxSim_ReadFeature");
-    fireLineEdge_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
-    readFrameCounters_ = ExportedFunction<KvxSim_ReadFrameCounters_t>(module_, "KvxSim_ReadFrameCounters");
-    cameraHandle_ = ExportedFunction<KvxSim_CameraHandle_t>(module_, "KvxSim_CameraHandle");
+    const bool camera = std::string(libraryFile) == platform::kSdkLibraryFile;
+    const bool complete =
+        controls_.Resolve([&](const char* name) { return platform::FindSymbol(module_, name); }, camera);
+    if (!complete) ADD_FAILURE() << "the simulated library lacks its control functions";
+    if (!camera) return;
     intSet_ = ExportedFunction<decltype(intSet_)>(module_, "KvxFeatureIntSet");
     enumSet_ = ExportedFunction<decltype(enumSet_)>(module_, "KvxFeatureEnumSet");
-    if (!addCamera_ || !setFeatureAccess_ || !readFeature_ || !fireLineEdge_ || !readFrameCounters_ || !cameraHandle_ ||
-        !intSet_ || !enumSet_)
-        ADD_FAILURE() << "the simulated SDK lacks its control functions";
+    if (!intSet_ || !enumSet_) ADD_FAILURE() << "the simulated SDK lacks its feature writes";
 }
 
 SimControl::~SimControl() {
@@ -181,60 +169,60 @@ SimControl::~SimControl() {
 }
 
 void SimControl::LoadConfiguration(const std::string& json) {
-    ASSERT_EQ(loadConfiguration_(json.c_str()), 0) << "invalid simulator configuration:\n" << json;
+    ASSERT_EQ(controls_.KvxSim_LoadConfiguration(json.c_str()), 0) << "invalid simulator configuration:\n" << json;
 }
 
 void SimControl::InjectFault(const char* entryPoint, const char* feature, int32_t status, int32_t times) {
-    injectFault_(entryPoint, feature, status, times);
+    controls_.KvxSim_InjectFault(entryPoint, feature, status, times);
 }
 
 void SimControl::InjectFaultAfter(int32_t skip, const char* entryPoint, const char* feature, int32_t status,
                                   int32_t times) {
-    injectFaultAfter_(entryPoint, feature, status, times, skip);
+    controls_.KvxSim_InjectFaultAfter(entryPoint, feature, status, times, skip);
 }
 
 std::vector<std::string> SimControl::Journal() const {
-    const size_t length = readJournal_(nullptr, 0);
+    const size_t length = controls_.KvxSim_ReadJournal(nullptr, 0);
     std::string text(length + 1, '\0');
-    readJournal_(&text[0], text.size());
+    controls_.KvxSim_ReadJournal(&text[0], text.size());
     text.resize(length);
     return SplitLines(text);
 }
 
-void SimControl::ClearJournal() { clearJournal_(); }
+void SimControl::ClearJournal() { controls_.KvxSim_ClearJournal(); }
 
 void SimControl::AddCameraAfterNextCount(const std::string& cameraJson) {
-    ASSERT_EQ(addCamera_(cameraJson.c_str()), 0) << "invalid camera:\n" << cameraJson;
+    ASSERT_EQ(controls_.KvxSim_AddCameraAfterNextCount(cameraJson.c_str()), 0) << "invalid camera:\n" << cameraJson;
 }
 
 void SimControl::SetFeatureAccess(const char* cameraId, const char* feature, const char* access) {
-    ASSERT_EQ(setFeatureAccess_(cameraId, feature, access), 0) << cameraId << " " << feature << " " << access;
+    ASSERT_EQ(controls_.KvxSim_SetFeatureAccess(cameraId, feature, access), 0) << cameraId << " " << feature << " " << access;
 }
 
-void SimControl::ClearFaults() { clearFaults_(); }
+void SimControl::ClearFaults() { controls_.KvxSim_ClearFaults(); }
 
 std::string SimControl::ReadFeature(const std::string& cameraId, const char* feature, const char* selectorEntry) const {
     char value[kHostTextSize];
-    const int32_t status = readFeature_(cameraId.c_str(), feature, selectorEntry, value, sizeof value);
+    const int32_t status = controls_.KvxSim_ReadFeature(cameraId.c_str(), feature, selectorEntry, value, sizeof value);
     return status == 0 ? std::string(value) : "<" + std::to_string(status) + ">";
 }
 
 int32_t SimControl::FireLineEdge(const char* cameraId, const char* line, bool rising) {
-    return fireLineEdge_(cameraId, line, rising ? 1 : 0);
+    return controls_.KvxSim_FireLineEdge(cameraId, line, rising ? 1 : 0);
 }
 
 KvxSimFrameCounters SimControl::FrameCounters(const char* cameraId) const {
     KvxSimFrameCounters counters = {};
-    EXPECT_EQ(readFrameCounters_(cameraId, &counters), 0) << "no camera " << cameraId;
+    EXPECT_EQ(controls_.KvxSim_ReadFrameCounters(cameraId, &counters), 0) << "no camera " << cameraId;
     return counters;
 }
 
 int32_t SimControl::SetInt(const char* cameraId, const char* feature, int64_t value) {
-    return intSet_(cameraHandle_(cameraId), feature, value);
+    return intSet_(controls_.KvxSim_CameraHandle(cameraId), feature, value);
 }
 
 int32_t SimControl::SetEnum(const char* cameraId, const char* feature, const char* entry) {
-    return enumSet_(cameraHandle_(cameraId), feature, entry);
+    return enumSet_(controls_.KvxSim_CameraHandle(cameraId), feature, entry);
 }
 
 AdapterHost::AdapterHost(const std::string& path) : library_(path) {

@@ -100,18 +100,7 @@ public:
 
 private:
     platform::ModuleHandle module_ = nullptr;
-    KvxSim_InjectFault_t injectFault_ = nullptr;
-    KvxSim_InjectFaultAfter_t injectFaultAfter_ = nullptr;
-    KvxSim_ReadJournal_t readJournal_ = nullptr;
-    KvxSim_ClearJournal_t clearJournal_ = nullptr;
-    KvxSim_LoadConfiguration_t loadConfiguration_ = nullptr;
-    KvxSim_AddCameraAfterNextCount_t addCamera_ = nullptr;
-    KvxSim_SetFeatureAccess_t setFeatureAccess_ = nullptr;
-    KvxSim_ClearFaults_t clearFaults_ = nullptr;
-    KvxSim_ReadFeature_t readFeature_ = nullptr;
-    KvxSim_FireLineEdge_t fireLineEdge_ = nullptr;
-    KvxSim_ReadFrameCounters_t readFrameCounters_ = nullptr;
-    KvxSim_CameraHandle_t cameraHandle_ = nullptr;
+    KvxSimControls controls_;
     int32_t(PLATFORM_CALL* intSet_)(void*, const char*, int64_t) = nullptr;
     int32_t(PLATFORM_CALL* enumSet_)(void*, const char*, const char*) = nullptr;
 };

@@ -11,9 +11,10 @@ namespace {
 const char* const kSdkNames[] = {KVX_SDK_ENTRY_POINTS(SIMTEST_NAME)};
 const char* const kTransformNames[] = {KVX_TRANSFORM_ENTRY_POINTS(SIMTEST_NAME)};
 #undef SIMTEST_NAME
-const char* const kCommonControls[] = {"KvxSim_InjectFault", "KvxSim_InjectFaultAfter", "KvxSim_ClearFaults",
-                                       "KvxSim_ReadJournal", "KvxSim_ClearJournal", "KvxSim_SetJournal",
-                                       "KvxSim_LoadConfiguration"};
+#define SIMTEST_CONTROL(name) #name,
+const char* const kCommonControls[] = {KVXSIM_COMMON_CONTROLS(SIMTEST_CONTROL)};
+const char* const kCameraControls[] = {KVXSIM_CAMERA_CONTROLS(SIMTEST_CONTROL)};
+#undef SIMTEST_CONTROL
 
 struct HomeRow {
     const char* variant;
@@ -33,9 +34,7 @@ TEST(SimLibraries, EveryHomeHasBothLibrariesWithTheirEntryPoints) {
             EXPECT_EQ(sdk.Symbol(name) == nullptr, std::strcmp(name, row.missing) == 0) << name;
         }
         for (const char* name : kCommonControls) EXPECT_NE(sdk.Symbol(name), nullptr) << name;
-        EXPECT_NE(sdk.AddCameraAfterNextCount, nullptr);
-        EXPECT_NE(sdk.SetFeatureAccess, nullptr);
-        EXPECT_NE(sdk.ReadFeature, nullptr);
+        for (const char* name : kCameraControls) EXPECT_NE(sdk.Symbol(name), nullptr) << name;
         // A variant is a whole SDK otherwise: it starts and lists the demo cameras.
         ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);
         uint32_t found = 0;

@@ -7,6 +7,9 @@
 #include "adapter/camera_table.h"
 #include "channel/channel_opening.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 TEST(CameraTable, AllocOfZeroGivesNoValidChannel) {

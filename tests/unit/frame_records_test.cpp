@@ -5,6 +5,9 @@
 
 #include "channel/frame_records.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 void* RefuseMemory(void*, size_t) { return nullptr; }

@@ -7,6 +7,9 @@
 
 #include "channel/plane_split.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 TEST(PlaneSplit, RedThenGreenThenBluePlane) {

@@ -9,6 +9,9 @@
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
 namespace {
 
 struct ModeRow {

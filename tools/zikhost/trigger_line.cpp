@@ -12,8 +12,7 @@ TriggerLine::TriggerLine(const std::string& sdkHome) {
     // The adapter has loaded this library already: this load shares its instance.
     module_ = platform::LoadLibraryPlain(path.c_str());
     if (!module_) return;
-    listedId_ = ExportedFunction<KvxSim_ListedCameraId_t>(module_, "KvxSim_ListedCameraId");
-    fire_ = ExportedFunction<KvxSim_FireLineEdge_t>(module_, "KvxSim_FireLineEdge");
+    controls_.Resolve([&](const char* name) { return platform::FindSymbol(module_, name); }, true);
 }
 
 TriggerLine::~TriggerLine() {
@@ -22,8 +21,8 @@ TriggerLine::~TriggerLine() {
 
 int32_t TriggerLine::Fire(int32_t cameraIndex, const std::string& line, bool rising) const {
     char cameraId[256] = {};
-    if (!Simulated() || listedId_(cameraIndex, cameraId, sizeof cameraId) != 0) return -1;
-    return fire_(cameraId, line.c_str(), rising ? 1 : 0);
+    if (!Simulated() || controls_.KvxSim_ListedCameraId(cameraIndex, cameraId, sizeof cameraId) != 0) return -1;
+    return controls_.KvxSim_FireLineEdge(cameraId, line.c_str(), rising ? 1 : 0);
 }
 
 }  // namespace zikhost

@@ -22,15 +22,15 @@ public:
     TriggerLine(const TriggerLine&) = delete;
     TriggerLine& operator=(const TriggerLine&) = delete;
 
-    bool Simulated() const { return listedId_ && fire_; }
+    bool Simulated() const { return controls_.KvxSim_ListedCameraId && controls_.KvxSim_FireLineEdge; }
     // Fires one edge on the input `line` of the camera at `cameraIndex` of the listing (the
     // channel index): the number of triggers it fired, -1 when the simulator refused it.
     int32_t Fire(int32_t cameraIndex, const std::string& line, bool rising) const;
 
 private:
     platform::ModuleHandle module_ = nullptr;
-    KvxSim_ListedCameraId_t listedId_ = nullptr;
-    KvxSim_FireLineEdge_t fire_ = nullptr;
+    // Only the two this host needs are used; another SDK has none of them.
+    KvxSimControls controls_;
 };
 
 }  // namespace zikhost

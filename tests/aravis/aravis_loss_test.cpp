@@ -1,0 +1,196 @@
+// aravis_loss_test.cpp - the Aravis SDK home on a network that loses stream packets: the fake
+// camera drops 1 % of them (with_fake_camera.sh --lost-per-thousand 10) and answers no resend
+// request, so at 256 x 256 Mono8 (47 packets of 1400 bytes) about a third of its frames never
+// come whole. Incomplete frames reach the contract's callback marked so and without an image,
+// never the host; no path prints a GLib or Aravis warning. Runs only inside with_fake_camera.sh.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/common_params.h"
+#include "host/image_attributes.h"
+#include "platform/platform.h"
+#include "binding/korvel_api_access.h"
+#include "tests/aravis/fake_camera_support.h"
+#include "tests/aravis/glib_message_guard.h"
+#include "tests/aravis/png_pattern.h"
+#include "tests/harness/host_harness.h"
+#include "tests/zikhost/zikhost_runner.h"
+
+// The adapter's own units, tested from outside.
+using namespace adapter;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 256, kHeight = 256;
+constexpr uint32_t kMono8 = 0x01080001u;
+
+class AravisUnderLoss : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_STREQ(std::getenv("KVXARV_LOST_PER_THOUSAND"), "10") << "run through with_fake_camera.sh --lost-per-thousand 10";
+        // Many frames in little time; the ramp keeps its unit scale at this exposure and gain 0.
+        fakecam::SetFrameRateThroughAravis(100.0);
+        fakecam::SetThroughAravis(kWidth, kHeight, fakecam::kUnitScaleExposureUs);
+    }
+    void TearDown() override { fakecam::ExpectNoGlibWarnings(); }
+    harness::TestEnvironment env;
+};
+
+// The frame records a callback saw, each queued again at once.
+struct Seen {
+    std::mutex mutex;
+    std::vector<KvxFrame_t> complete, incomplete;
+    std::vector<std::string> mismatches;
+    CKorvelAPIAccess* sdk = nullptr;
+    size_t Complete() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return complete.size();
+    }
+    size_t Incomplete() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return incomplete.size();
+    }
+};
+Seen* seen = nullptr;
+
+void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
+    {
+        std::lock_guard<std::mutex> lock(seen->mutex);
+        if (frame->receiveStatus == KvxErrorSuccess) {
+            seen->complete.push_back(*frame);
+            const std::string mismatch = fakecam::PatternMismatch(static_cast<const uint8_t*>(frame->buffer),
+                                                                  frame->width, frame->height, frame->frameID);
+            if (!mismatch.empty()) seen->mismatches.push_back(mismatch);
+        } else {
+            seen->incomplete.push_back(*frame);
+        }
+    }
+    if (seen->sdk) seen->sdk->KvxCaptureFrameQueue(camera, frame, OnFrame);
+}
+
+TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
+    CKorvelAPIAccess sdk(harness::KorvexHome("aravis"));
+    ASSERT_TRUE(sdk.IsLoaded());
+    ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);
+    KvxHandle_t camera = nullptr;
+    ASSERT_EQ(sdk.KvxCameraOpen(fakecam::kCameraId, KvxAccessModeFull, &camera), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureEnumSet(camera, "TriggerMode", "Off"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureIntSet(camera, "GainRaw", int64_t{0}), KvxErrorSuccess);
+    uint32_t payload = 0;
+    ASSERT_EQ(sdk.KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
+    std::vector<KvxFrame_t> records(8);
+    std::vector<std::vector<uint8_t>> buffers(records.size(), std::vector<uint8_t>(payload));
+    Seen frames;
+    frames.sdk = &sdk;
+    seen = &frames;
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].buffer = buffers[i].data();
+        records[i].bufferSize = payload;
+        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &records[i], kKvxFrameSize), KvxErrorSuccess);
+    }
+    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+    for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    EXPECT_TRUE(fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
+    frames.sdk = nullptr;
+    EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureQueueFlush(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
+    sdk.KvxShutdown();
+    seen = nullptr;
+
+    ASSERT_GE(frames.incomplete.size(), 3u);
+    ASSERT_GE(frames.complete.size(), 3u);
+    for (const KvxFrame_t& f : frames.incomplete) {
+        SCOPED_TRACE(f.frameID);
+        EXPECT_EQ(f.receiveStatus, KvxErrorIncomplete);
+        EXPECT_EQ(f.pixelFormat, 0u);
+        EXPECT_EQ(f.width, 0u);
+        EXPECT_EQ(f.height, 0u);
+        EXPECT_EQ(f.imageSize, 0u);
+        EXPECT_EQ(f.chunkSize, 0u);
+    }
+    for (const KvxFrame_t& f : frames.complete) {
+        SCOPED_TRACE(f.frameID);
+        EXPECT_EQ(f.pixelFormat, kMono8);
+        EXPECT_EQ(f.width, static_cast<uint32_t>(kWidth));
+        EXPECT_EQ(f.height, static_cast<uint32_t>(kHeight));
+        EXPECT_EQ(f.imageSize, payload);
+    }
+    EXPECT_TRUE(frames.mismatches.empty()) << frames.mismatches.front();
+}
+
+TEST_F(AravisUnderLoss, OnlyCompleteImagesReachTheHost) {
+    platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str());
+    harness::AdapterHost host;
+    harness::HostDescriptor descriptor;
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    const VideoChannelDescriptor& d = *descriptor.get();
+    CommonParams params = {};
+    params.exposure = fakecam::kUnitScaleExposureUs / 1e6;
+    params.acqContinuous = 1;
+    params.roiwidth = kWidth;
+    params.roiheight = kHeight;
+    char* text = host.errorText.get();
+    ASSERT_EQ(d.SetupCommonParams(text, 0, &params), 0u) << host.errorText.str();
+    ASSERT_EQ(d.StartAcquisition(text, 0), 0u) << host.errorText.str();
+    // Enough images that frames in between surely broke.
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    int fetched = 0;
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (fetched < 40 && Clock::now() < end) {
+        uint32_t word = kImageStatusEmpty;
+        if (d.GetImageStatus(text, 0, &word) != 0 || word != kImageStatusReady) {
+            platform::SleepMilliseconds(1);
+            continue;
+        }
+        ImageAttributes attributes = {};
+        attributes.layoutLevel = sizeof attributes;
+        ASSERT_EQ(d.GetImageAttributes(text, 0, &attributes, &word), 0u) << host.errorText.str();
+        ASSERT_EQ(attributes.width, static_cast<uint32_t>(kWidth));
+        ASSERT_EQ(attributes.height, static_cast<uint32_t>(kHeight));
+        ASSERT_EQ(d.GetImage(text, 0, pixels.data(), &word), 0u) << host.errorText.str();
+        ASSERT_EQ(word, kImageStatusReady);
+        EXPECT_EQ(fakecam::PatternMismatch(pixels.data(), kWidth, kHeight, pixels[0]), "") << "image " << fetched;
+        ++fetched;
+    }
+    EXPECT_EQ(fetched, 40);
+    EXPECT_EQ(d.StopAcquisition(text, 0), 0u) << host.errorText.str();
+    EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
+    // The stop counts the frames the adapter gave back unseen.
+    const std::vector<std::string> log = env.LogMessages();
+    const int counted = harness::FindLine(log, "StopAcquisition. channelID=0 FramesReceived=");
+    ASSERT_NE(counted, -1);
+    const size_t at = log[counted].find("Incomplete=");
+    ASSERT_NE(at, std::string::npos) << log[counted];
+    EXPECT_GT(std::atoi(log[counted].c_str() + at + 11), 0) << log[counted];
+}
+
+TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
+    const std::string out = harness::JoinPath(env.TempDir(), "grab");
+    const zikhost_test::Run run =
+        zikhost_test::RunZikhost(env, "--sdk-home " + harness::KorvexHome("aravis") + " grab 0 --count 10 --exposure 0.01 --roi 0,0," +
+                                          std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
+    ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
+    EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
+    for (int number = 1; number <= 10; ++number)
+        EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fakecam::RequireLoopbackOnlyNamespace();
+    fakecam::RecordGlibWarnings();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
