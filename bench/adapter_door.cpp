@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "platform/registry_edit.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
-// platform.h - the small interface to the operating system that every other room uses.
+// platform.h - the small interface to the operating system that every other room uses; what only
+// the simulator, the tools and the tests need is in support.h, a library the product does not link.
 //
 // One implementation file per platform (platform_win32.cpp, platform_posix.cpp) is chosen by
 // the build. Status codes keep their Win32 values on both platforms so that log lines read the
@@ -84,66 +85,8 @@ bool ReadFileVersion(const std::string& path, FileVersion& version);
 enum class Elevation { kElevated, kNotElevated, kTokenNotOpened, kElevationNotRead };
 Elevation QueryProcessElevation();
 
-// --- Threads that keep their library loaded ------------------------------------------------------
-// A worker started from a dynamic library keeps that library mapped until its function returned.
-class ModuleThread {
-public:
-    static ModuleThread* Start(void (*function)(void*), void* argument);
-    // Waits (at most 30 s) for the function to return and ends the thread: once Finish returned
-    // nothing of the thread runs any more, and its library references are dropped. May run under
-    // the loader lock, which a thread's end needs on Windows: there the thread, parked after its
-    // function and holding nothing, is terminated; POSIX joins it, as it ends without the loader.
-    // A thread that does not return in time is let go and drops its references as it ends.
-    void Finish();
-    // Gives the thread up at once, for a function that may never return; the thread drops its
-    // library references on its own as it ends.
-    void Abandon();
-
-private:
-    ModuleThread() = default;
-    void* native_ = nullptr;
-};
-
-// --- Process and environment helpers -------------------------------------------------------------
-std::string ExecutableDirectory();
-void SetEnvironment(const char* name, const char* value);  // value null: remove
-// Files that take a started program's standard output and standard error, created or emptied;
-// an empty path leaves that stream shared with this process.
-struct ProcessOutputFiles {
-    std::string output;
-    std::string error;
-};
-// Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
-// could not be started and -2 when it was stopped at the time-out.
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
-// RunProcess with the program's output streams written to files.
-int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                         const ProcessOutputFiles& files);
-// The same for a program that must run without the elevation this process has: on Windows with
-// the token's limited twin, on POSIX as the user "nobody". Returns -3 when this process is not
-// elevated in the first place (or has no limited twin), so there is nothing to drop.
-int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
-// True when the stream writes to a terminal (a console on Windows), not to a file or a pipe.
-bool IsTerminal(FILE* stream);
-
-// Calls `handler` when the user interrupts the program at its terminal: SIGINT on POSIX, Ctrl-C
-// and Ctrl-Break at the console on Windows. It runs in a signal handler (POSIX) or on a thread of
-// the system's (Windows), so it may do no more than set a lock-free atomic flag or end the
-// process with std::_Exit.
-void CatchInterrupt(void (*handler)());
-
-// A program started without waiting for it, so that its starter can interrupt it as a user at
-// its terminal would.
-struct BackgroundProcess;
-// Starts it as RunProcessWithOutput does (on Windows in a process group of its own); null when
-// it could not be started.
-BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
-                                const ProcessOutputFiles& files);
-// SIGINT on POSIX, Ctrl-Break to its process group on Windows; false when the system did not
-// deliver it (Wine has no console to deliver it through).
-bool InterruptProcess(BackgroundProcess* process);
-// Waits at most timeoutMs as RunProcess does (its exit code, -2 when it was stopped at the
-// time-out) and gives the process up.
-int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs);
+// True when this thread holds the Windows loader lock (inside a DLL entry point, or a FreeLibrary's
+// exit handlers), where a thread's end would wait for this thread; always false on POSIX.
+bool LoaderLockHeldHere();
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include "platform/support.h"
 
 namespace kvxsim {
 

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "tests/adapter/adapter_fixture.h"
+#include "platform/support.h"
 
 using harness::SimCamera;
 using harness::ConfigJson;

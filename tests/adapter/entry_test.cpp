@@ -5,6 +5,7 @@
 #include "host/common_params.h"
 
 #include "tests/adapter/adapter_fixture.h"
+#include "platform/support.h"
 
 using harness::SimCamera;
 using harness::ConfigJson;

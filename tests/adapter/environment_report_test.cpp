@@ -5,6 +5,7 @@
 
 #include "platform/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"
+#include "platform/support.h"
 
 using harness::ConfigJson;
 using harness::HostDescriptor;

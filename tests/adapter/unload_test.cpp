@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "tests/adapter/adapter_fixture.h"
+#include "platform/support.h"
 
 using harness::SimCamera;
 using harness::ConfigJson;

@@ -25,7 +25,7 @@
 
 #include "host/common_params.h"
 #include "host/image_attributes.h"
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "platform/registry_edit.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "test_support.h"
 
 namespace {

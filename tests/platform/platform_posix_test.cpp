@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "platform/registry_edit.h"
 #include "test_support.h"
 

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "test_support.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "platform/registry_edit.h"
 #include "test_support.h"
 

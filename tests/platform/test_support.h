@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 
 namespace platform_test {
 

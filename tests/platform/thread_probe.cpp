@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/abi.h"
-#include "platform/platform.h"
+#include "platform/support.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #   cmake -DCOMPILER=... -DROOM_DIR=<build>/rooms/<target> -DHEADER=adapter/session.h
 #         -DALLOWED=ON|OFF -DWORK=<dir> -P check_include.cmake
 file(MAKE_DIRECTORY ${WORK})
-string(MAKE_C_IDENTIFIER ${HEADER} name)
+# One file per row: rows of several libraries name the same header and run at once.
+string(MAKE_C_IDENTIFIER "${ROOM_DIR}/${HEADER}" name)
 set(source ${WORK}/${name}.cpp)
 file(WRITE ${source} "#include \"${HEADER}\"\n")
 execute_process(COMMAND ${COMPILER} -std=c++17 -fsyntax-only -I${ROOM_DIR} ${source}

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/sim/sim_test_support.h"
+#include "platform/support.h"
 
 namespace simtest {
 namespace {

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/sim/sim_test_support.h"
+#include "platform/support.h"
 
 namespace simtest {
 namespace {

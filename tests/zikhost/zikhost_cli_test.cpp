@@ -7,7 +7,7 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 #include "platform/registry_edit.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"

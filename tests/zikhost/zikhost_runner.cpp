@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 
 namespace zikhost_test {
 

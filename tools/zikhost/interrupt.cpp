@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/support.h"
 
 namespace zikhost {
 
