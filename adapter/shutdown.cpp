@@ -88,13 +88,12 @@ void ShutdownAdapter() {
 void Exit() {
     try {
         if (platform::ProcessIsTerminating()) {
-            // Every other thread is gone, perhaps inside one of our locks or the SDK's, and the
-            // SDK, loaded after the adapter, is detached already: nothing is called, freed or
-            // locked; only the log is closed.
+            // Every other thread is gone, perhaps inside one of our locks, the SDK's, the C
+            // runtime's file lock or the clock's (a delivery thread stopped while it logged a
+            // frame), and the SDK, loaded after the adapter, is detached already: nothing is
+            // called, freed, locked or written. The log, flushed at every entry, is closed by
+            // the process's end.
             LogAtProcessEnd();
-            AdapterLog(__LINE__, "%s\n", "Exit");
-            AdapterLog(__LINE__, "%s: INFO: The process ends. No SDK call, nothing freed.\n", "Exit");
-            CloseLog();
             return;
         }
         g_exitHandlerRunning = true;

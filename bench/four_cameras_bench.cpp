@@ -1,32 +1,25 @@
 // four_cameras_bench.cpp - goal four-cameras: four simulated 1 MP Mono8 cameras running free as
 // fast as their buffers come back, for a bounded time, while one host thread per channel polls
-// GetImageStatus and fetches with GetImageAttributes and GetImage. The figure is the frames the
-// hosts received over the frames the cameras produced; beside it the frame rate reached.
-//
-// At the end each camera is stopped on its own (through the SDK, as a camera whose acquisition
-// ends), every frame still in a callback arrives, and the hosts fetch what waits in the adapter's
-// queue before the acquisition is stopped through the host's door: so every produced frame is
-// either received or missing, and none is merely still on its way.
+// GetImageStatus and fetches with GetImageAttributes and GetImage (bench/free_run.h). The figure
+// is the frames the hosts received over the frames the cameras produced; beside it the frame rate
+// reached.
 //
 // Beside it, for reading the frame rate: one thread writing frames of the same size into as many
-// buffers in turn, which is what the simulator's one delivery thread does for all four cameras.
+// buffers in turn, which is what each camera's delivery thread does for its own frames.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/adapter_door.h"
+#include "bench/free_run.h"
 #include "bench/goals.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kCameras = 4;
 constexpr int64_t kSide = 1024;
@@ -67,39 +60,16 @@ std::vector<harness::FrameCamera> FreeRunningCameras() {
         cameras[i].id = CameraId(i);
         cameras[i].width = kSide;
         cameras[i].height = kSide;
-        cameras[i].trigger = "";  // free run; the simulator's rate 0 is as fast as buffers are queued
+        cameras[i].trigger = "";  // free run, as fast as buffers are queued (the harness's timing)
         cameras[i].leftOpen = false;
     }
     return cameras;
 }
 
-// One host thread's channel: polls and fetches until `running` falls.
-uint64_t PollAndFetch(bench::AdapterDoor& door, int64_t channel, const std::atomic<bool>& running,
-                      std::vector<uint8_t>& image) {
-    uint64_t received = 0;
-    ImageAttributes attributes = {};
-    attributes.layoutLevel = sizeof attributes;
-    while (running.load(std::memory_order_relaxed)) {
-        if (door.ImageStatus(channel) != kImageStatusReady) {
-            std::this_thread::yield();
-            continue;
-        }
-        uint32_t status = 0;
-        if (door.Attributes(channel, attributes, status) != 0 || status != kImageStatusReady) continue;
-        if (door.Fetch(channel, image.data(), status) == 0 && status == kImageStatusReady) ++received;
-    }
-    return received;
-}
-
-// Waits (at most 5 s) until every frame the camera made has gone through its callback.
-bool Settled(const bench::AdapterDoor& door, const std::string& id) {
-    const auto until = Clock::now() + std::chrono::seconds(5);
-    for (;;) {
-        const KvxSimFrameCounters c = door.Simulator().FrameCounters(id.c_str());
-        if (c.produced == c.delivered + c.incomplete + c.lost) return true;
-        if (Clock::now() > until) return false;
-        std::this_thread::yield();
-    }
+std::vector<std::string> CameraIds() {
+    std::vector<std::string> ids;
+    for (int i = 0; i < kCameras; ++i) ids.push_back(CameraId(i));
+    return ids;
 }
 
 void HostThreadPerChannel(benchmark::State& state) {
@@ -108,46 +78,16 @@ void HostThreadPerChannel(benchmark::State& state) {
         state.SkipWithError(door.Failure().c_str());
         return;
     }
-    std::vector<std::vector<uint8_t>> images(kCameras, std::vector<uint8_t>(kImageBytes, 0));
-    uint64_t produced = 0, received = 0, receivedUnderLoad = 0;
-    double loadSeconds = 0;
+    bench::FreeRunCounts counts;
     for (auto _ : state) {
-        std::vector<uint64_t> before(kCameras);
-        for (int i = 0; i < kCameras; ++i) before[i] = door.Simulator().FrameCounters(CameraId(i).c_str()).produced;
-        std::atomic<bool> running{true};
-        std::vector<uint64_t> fetched(kCameras, 0);
-        std::vector<std::thread> hosts;
-        for (int i = 0; i < kCameras; ++i) {
-            if (!door.Start(i)) {
-                state.SkipWithError(("StartAcquisition failed: " + bench::AdapterDoor::LastText()).c_str());
-                running = false;
-                break;
-            }
-        }
-        const Clock::time_point begin = Clock::now();
-        for (int i = 0; i < kCameras; ++i)
-            hosts.emplace_back([&, i] { fetched[i] = PollAndFetch(door, i, running, images[i]); });
-        std::this_thread::sleep_for(kLoadTime);
-        running = false;
-        for (std::thread& host : hosts) host.join();
-        loadSeconds += std::chrono::duration<double>(Clock::now() - begin).count();
-        for (int i = 0; i < kCameras; ++i) {
-            const std::string id = CameraId(i);
-            receivedUnderLoad += fetched[i];
-            if (door.Simulator().RunCameraCommand(id.c_str(), "AcquisitionStop") != 0 || !Settled(door, id)) {
-                state.SkipWithError(("camera " + id + " did not stop").c_str());
-                return;
-            }
-            uint32_t status = 0;
-            while (door.ImageStatus(i) == kImageStatusReady)
-                if (door.Fetch(i, images[i].data(), status) == 0 && status == kImageStatusReady) ++fetched[i];
-            door.Stop(i);
-            received += fetched[i];
-            produced += door.Simulator().FrameCounters(id.c_str()).produced - before[i];
+        const std::string failure = bench::RunFreeCameras(door, CameraIds(), kImageBytes, kLoadTime, counts);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
         }
     }
-    state.counters["received/produced"] = produced > 0 ? double(received) / double(produced) : 0;
-    state.counters["frames/s"] = loadSeconds > 0 ? double(receivedUnderLoad) / loadSeconds : 0;
+    state.counters["received/produced"] = counts.produced > 0 ? double(counts.received) / double(counts.produced) : 0;
+    state.counters["frames/s"] = counts.loadSeconds > 0 ? double(counts.receivedUnderLoad) / counts.loadSeconds : 0;
 }
 
 void OneThreadWritingTheFrames(benchmark::State& state) {

@@ -130,7 +130,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera
     return Guarded(
         "KvxCameraClose", nullptr, [&](Args& a) { H(a, camera); },
         [&] {
-            return EndingDelivery(camera, [&](Camera& found) -> KvxError_t {
+            Camera* closed = nullptr;
+            const KvxError_t status = EndingDelivery(camera, [&](Camera& found) -> KvxError_t {
                 const int32_t refusal = found.Definition().closeStatus;
                 if (refusal != KvxErrorSuccess && found.closeFailuresLeft != 0) {
                     if (found.closeFailuresLeft > 0) --found.closeFailuresLeft;
@@ -138,8 +139,11 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera
                 }
                 found.Close();
                 Capture::Get().ClosedLocked(found);
+                closed = &found;
                 return KvxErrorSuccess;
             });
+            if (closed != nullptr) Capture::Get().StopDelivery(*closed);
+            return status;
         });
 }
 

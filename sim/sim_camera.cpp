@@ -199,6 +199,11 @@ KvxError_t FeatureSet::FloatGet(const char* name, double* value) const {
     return status;
 }
 
+void FeatureSet::SetMeasured(const char* name, double value) {
+    const auto it = index_.find(name);
+    if (it != index_.end() && features_[it->second].def.kind == FeatureKind::Float) features_[it->second].def.floatValue = value;
+}
+
 KvxError_t FeatureSet::FloatSet(const char* name, double value) {
     KvxError_t status;
     Feature* feature = CheckMutable(name, FeatureKind::Float, Use::Write, &status);

@@ -66,6 +66,8 @@ public:
     KvxError_t CommandIsDone(const char* name, KvxBool_t* isDone) const;
 
     const Feature* Find(const char* name) const;
+    // What the camera measures itself into a Float feature, whatever its access says.
+    void SetMeasured(const char* name, double value);
     // The access the feature reports and enforces from now on; false when there is no such feature.
     bool SetAccess(const char* name, Access access);
     // From now on List hands out texts that live until `texts` is invalidated.

@@ -11,7 +11,9 @@
 #include "platform/platform.h"
 #include "sdk/kvx_pixel_format.h"
 #include "sim/sim_immortal.h"
+#include "sim/sim_scene.h"
 #include "sim/sim_sdk.h"
+#include "sim/sim_timing.h"
 #include "sim/sim_worker.h"
 
 namespace kvxsim {
@@ -71,16 +73,6 @@ uint32_t PixelFormatCode(const FeatureSet& features) {
     return static_cast<uint32_t>(format->def.entries[format->def.enumCurrent].value);
 }
 
-// The frame's pattern into `count` bytes: one block computed, then copied from there on. Byte by
-// byte the fill would be what limits a camera running free; this way it goes at memory speed.
-void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frameId) {
-    constexpr uint64_t kBlock = 4096;  // whole periods of the pattern, which repeats every 256 bytes
-    const uint64_t first = std::min(count, kBlock);
-    for (uint64_t i = 0; i < first; ++i) bytes[i] = PatternByte(frameId, i);
-    for (uint64_t done = first; done < count; done += kBlock)
-        std::memcpy(bytes + done, bytes, static_cast<size_t>(std::min(kBlock, count - done)));
-}
-
 uint64_t ImageBytes(uint64_t width, uint64_t height, uint32_t pixelFormat) {
     const uint32_t bits = KvxPixelFormatBits(pixelFormat);
     return (width * height * (bits == 0 ? 8 : bits) + 7) / 8;
@@ -88,7 +80,10 @@ uint64_t ImageBytes(uint64_t width, uint64_t height, uint32_t pixelFormat) {
 
 }  // namespace
 
+using Clock = std::chrono::steady_clock;
+
 struct Capture::State {
+    Worker* worker = nullptr;
     std::vector<const KvxFrame_t*> announced;
     std::deque<QueuedFrame> queue;
     bool engineRunning = false;
@@ -109,6 +104,7 @@ struct Capture::Delivery {
     KvxError_t status = KvxErrorSuccess;
     uint64_t frameId = 0, timestamp = 0, imageBytes = 0;
     uint32_t width = 0, height = 0, pixelFormat = 0, offsetX = 0, offsetY = 0, chunkBytes = 0;
+    ImageContent image = ImageContent::Scene;
 };
 
 KvxError_t PayloadSize(Camera& camera, uint32_t* payloadSize) {
@@ -189,11 +185,11 @@ KvxError_t Capture::QueueLocked(Camera& camera, const KvxFrame_t* frame, KvxFram
     for (const QueuedFrame& queued : state.queue)
         if (queued.frame == frame) return KvxErrorInvalidCall;
     state.queue.push_back({const_cast<KvxFrame_t*>(frame), callback});
-    // Free running as fast as it can: every buffer queued is filled at once.
-    if (state.acquisitionArmed && state.freeRun && camera.Definition().capture.frameRate == 0) {
+    // Free running as fast as buffers come back: every buffer queued is filled at once.
+    if (state.acquisitionArmed && state.freeRun && TimingOf(camera).perBuffer) {
         const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
         const uint64_t generation = state.generation;
-        Worker::Get().Post([this, handle, generation] { Produce(handle, generation, false); });
+        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
     }
     return KvxErrorSuccess;
 }
@@ -203,17 +199,30 @@ KvxError_t Capture::FlushLocked(Camera& camera) {
     return KvxErrorSuccess;
 }
 
+void Capture::PostLocked(const Camera& camera, State& state, std::chrono::nanoseconds delay,
+                         std::function<void()> item) {
+    if (state.worker == nullptr) {
+        // Made with the camera's first frame work, never at process end, where every lock taken
+        // here may have been left held.
+        state.worker = Worker::Create();
+        std::lock_guard<std::mutex> lock(idleMutex_);
+        workers_[&camera] = state.worker;
+    }
+    if (!state.worker->Start()) return;  // no thread: the frame is not made
+    state.worker->PostAfter(std::chrono::duration_cast<std::chrono::microseconds>(delay), std::move(item));
+}
+
 void Capture::BeginFreeRunLocked(Camera& camera, State& state) {
     const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
     const uint64_t generation = state.generation;
-    const double rate = camera.Definition().capture.frameRate;
-    if (rate > 0) {
-        Worker::Get().PostAfter(std::chrono::microseconds(static_cast<int64_t>(1e6 / rate)),
-                                [this, handle, generation] { Tick(handle, generation); });
+    const FrameTiming timing = TimingOf(camera);
+    if (!timing.perBuffer) {
+        const Clock::time_point due = Clock::now() + timing.period;
+        PostLocked(camera, state, timing.period, [this, handle, generation, due] { Tick(handle, generation, due); });
         return;
     }
     for (size_t i = 0; i < state.queue.size(); ++i)
-        Worker::Get().Post([this, handle, generation] { Produce(handle, generation, false); });
+        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
 }
 
 void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) {
@@ -227,7 +236,8 @@ void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) 
     if (!state.acquisitionArmed || state.freeRun) return;
     const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
     const uint64_t generation = state.generation;
-    Worker::Get().Post([this, handle, generation] { Produce(handle, generation, true); });
+    // The frame is read out once its exposure has passed.
+    PostLocked(camera, state, TimingOf(camera).triggerDelay, [this, handle, generation] { Produce(handle, generation, true); });
 }
 
 const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {
@@ -261,8 +271,19 @@ const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {
     return nullptr;
 }
 
+bool Capture::OnWorkerOf(const Camera& camera) {
+    Worker* worker;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex_);
+        const auto it = workers_.find(&camera);
+        if (it == workers_.end()) return false;
+        worker = it->second;
+    }
+    return worker->OnItsThread();
+}
+
 void Capture::AwaitFirstFrame(const Camera& camera) {
-    if (Worker::OnWorkerThread() || platform::ProcessIsTerminating()) return;
+    if (platform::ProcessIsTerminating() || OnWorkerOf(camera)) return;
     std::unique_lock<std::mutex> lock(idleMutex_);
     idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] {
         const KvxSimFrameCounters& counters = counters_[&camera];
@@ -278,6 +299,18 @@ void Capture::ClosedLocked(Camera& camera) {
     state.acquiring = false;
     state.acquisitionArmed = false;
     ++state.generation;
+}
+
+void Capture::StopDelivery(const Camera& camera) {
+    // At process end the system has stopped the worker, perhaps while it held the lock below.
+    if (platform::ProcessIsTerminating()) return;
+    Worker* worker = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(idleMutex_);
+        const auto it = workers_.find(&camera);
+        if (it != workers_.end()) worker = it->second;
+    }
+    if (worker != nullptr) worker->Stop();
 }
 
 int32_t Capture::LineEdgeLocked(Camera& camera, const char* line, bool rising) {
@@ -308,10 +341,10 @@ bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Deli
     const bool buffer = state.engineRunning && !state.queue.empty();
     if (!buffer && !countLoss) return false;  // as fast as it can: no buffer, no frame
     const CaptureDef& def = camera.Definition().capture;
-    const double rate = def.frameRate > 0 ? def.frameRate : 1000;
+    const FrameTiming timing = TimingOf(camera);
     const uint64_t frameId = state.nextFrameId++;
     const uint64_t timestamp = state.nextTimestamp;
-    state.nextTimestamp += static_cast<uint64_t>(1e9 / rate);
+    state.nextTimestamp += timing.perBuffer ? 1000000u : static_cast<uint64_t>(timing.period.count());
     std::lock_guard<std::mutex> lock(idleMutex_);
     KvxSimFrameCounters& counters = counters_[&camera];
     ++counters.produced;
@@ -335,6 +368,7 @@ bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Deli
     delivery.pixelFormat = PixelFormatCode(features);
     delivery.imageBytes = ImageBytes(delivery.width, delivery.height, delivery.pixelFormat);
     delivery.chunkBytes = def.chunkBytes;
+    delivery.image = def.image;
     const bool incomplete = def.incompleteEvery != 0 && counters.produced % def.incompleteEvery == 0;
     // A buffer too small for the payload (its size changed since it was announced) is filled as far as it goes.
     const bool truncated = delivery.imageBytes + def.chunkBytes > delivery.queued.frame->bufferSize;
@@ -348,7 +382,10 @@ void Capture::Deliver(Delivery& delivery) {
     auto* bytes = static_cast<uint8_t*>(frame->buffer);
     const uint64_t size = frame->bufferSize;
     const uint64_t image = std::min(delivery.imageBytes, size);
-    FillPattern(bytes, image, delivery.frameId);
+    if (delivery.image == ImageContent::Pattern)
+        FillPattern(bytes, image, delivery.frameId);
+    else
+        FillScene(bytes, image, SceneFrame{delivery.width, delivery.height, delivery.pixelFormat, delivery.frameId});
     const uint64_t chunk = std::min<uint64_t>(delivery.chunkBytes, size - image);
     if (chunk > 0) std::memset(bytes + image, kChunkFill, static_cast<size_t>(chunk));
     frame->receiveStatus = delivery.status;
@@ -388,19 +425,24 @@ void Capture::Produce(KvxHandle_t camera, uint64_t generation, bool countLoss) {
     if (taken) Deliver(delivery);
 }
 
-void Capture::Tick(KvxHandle_t camera, uint64_t generation) {
+void Capture::Tick(KvxHandle_t camera, uint64_t generation, Clock::time_point due) {
     Produce(camera, generation, true);
     Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
-        const State& state = StateOf(found);
+        State& state = StateOf(found);
         if (state.generation != generation || !state.acquisitionArmed) return KvxErrorSuccess;
-        const auto period = std::chrono::microseconds(static_cast<int64_t>(1e6 / found.Definition().capture.frameRate));
-        Worker::Get().PostAfter(period, [this, camera, generation] { Tick(camera, generation); });
+        // Due times follow each other by the period, so that the rate holds however long a
+        // delivery took; a camera that fell behind by more than a period goes on from now.
+        const std::chrono::nanoseconds period = TimingOf(found).period;
+        const Clock::time_point now = Clock::now();
+        Clock::time_point next = due + period;
+        if (next + period < now) next = now;
+        PostLocked(found, state, next - now, [this, camera, generation, next] { Tick(camera, generation, next); });
         return KvxErrorSuccess;
     });
 }
 
 void Capture::WaitUntilIdle(const Camera& camera) {
-    if (Worker::OnWorkerThread() || platform::ProcessIsTerminating()) return;
+    if (platform::ProcessIsTerminating() || OnWorkerOf(camera)) return;
     std::unique_lock<std::mutex> lock(idleMutex_);
     idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] { return inCallback_[&camera] == 0; });
 }

@@ -1,12 +1,15 @@
 // sim_capture.h - frame capture of the simulated cameras: announced and queued frames, the
-// acquisition and its triggers, and frame delivery on the worker thread.
+// acquisition and its triggers, and frame delivery on each camera's own worker thread.
 //
 // The functions named ...Locked run under the session lock (inside Sdk::Locked and its
-// relatives); frame callbacks are called on the worker thread outside every simulator lock.
+// relatives); frame callbacks are called on the camera's worker thread outside every simulator
+// lock.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -23,9 +26,6 @@ constexpr uint64_t kFirstFrameId = 0xFFFFFFF0ull;
 constexpr uint64_t kFirstTimestamp = 0xFFFF0000ull;
 // Bytes of chunk data after the image.
 constexpr uint8_t kChunkFill = 0xC5;
-
-// Pixel byte i of a frame's image: predictable from the frame ID alone.
-inline uint8_t PatternByte(uint64_t frameId, uint64_t i) { return static_cast<uint8_t>(frameId + i); }
 
 // Bytes a frame of the camera takes now: the image from "Width", "Height" and the bits per pixel
 // of "PixelFormat", then the configured chunk data. "PayloadSize", where a camera has it, wins.
@@ -48,15 +48,17 @@ public:
     // Outside the session lock: waits (at most kIdleWaitMs) until a frame callback of this
     // acquisition returned.
     void AwaitFirstFrame(const Camera& camera);
-    // A closed camera forgets its frames and ends its acquisition.
+    // A closed camera forgets its frames and ends its acquisition ...
     void ClosedLocked(Camera& camera);
+    // ... and then, outside the session lock, its worker thread ends.
+    void StopDelivery(const Camera& camera);
     int32_t LineEdgeLocked(Camera& camera, const char* line, bool rising);
     KvxSimFrameCounters CountersLocked(Camera& camera);
     KvxSimCaptureState CaptureStateLocked(Camera& camera);
 
     // After a call that ends delivery (capture end, flush, revocation, close): waits until no
     // frame of the camera is in a callback any more, so that the caller may reuse its buffers.
-    // Not on the worker thread, not at process end, and at most kIdleWaitMs.
+    // Not on the camera's worker thread, not at process end, and at most kIdleWaitMs.
     void WaitUntilIdle(const Camera& camera);
     static constexpr unsigned kIdleWaitMs = 2000;
 
@@ -68,17 +70,21 @@ private:
     void FireLocked(Camera& camera, State& state, bool acquisitionTrigger);
     void BeginFreeRunLocked(Camera& camera, State& state);
     bool TakeFrameLocked(Camera& camera, State& state, bool countLoss, Delivery& delivery);
+    // Runs the item on the camera's worker (started when first needed) once `delay` passed.
+    void PostLocked(const Camera& camera, State& state, std::chrono::nanoseconds delay, std::function<void()> item);
+    bool OnWorkerOf(const Camera& camera);
     // Worker items.
     void Produce(KvxHandle_t camera, uint64_t generation, bool countLoss);
-    void Tick(KvxHandle_t camera, uint64_t generation);
+    void Tick(KvxHandle_t camera, uint64_t generation, std::chrono::steady_clock::time_point due);
     void Deliver(Delivery& delivery);
 
     std::unordered_map<const Camera*, State*> states_;  // under the session lock
-    std::mutex idleMutex_;                               // the counts below
+    std::mutex idleMutex_;                               // the counts and workers below
     std::condition_variable idle_;
     std::unordered_map<const Camera*, int> inCallback_;
     std::unordered_map<const Camera*, KvxSimFrameCounters> counters_;
     std::unordered_map<const Camera*, uint64_t> callbacksAtStart_;
+    std::unordered_map<const Camera*, class Worker*> workers_;  // one each once it had frame work, never freed
 };
 
 }  // namespace kvxsim

@@ -324,6 +324,18 @@ CameraDef ParseCameraObject(const json& object) {
     camera.volatileFeatureTexts = GetBool(object, "volatileFeatureTexts", false, where);
     camera.capture.frameRate = GetDouble(object, "frameRate", 0, where);
     if (!(camera.capture.frameRate >= 0) || camera.capture.frameRate > 1e6) Fail(where, "\"frameRate\" out of range");
+    camera.capture.maxFrameRate = GetDouble(object, "maxFrameRate", 0, where);
+    if (!(camera.capture.maxFrameRate >= 0) || camera.capture.maxFrameRate > 1e6)
+        Fail(where, "\"maxFrameRate\" out of range");
+    camera.capture.readoutMicroseconds = GetDouble(object, "readoutTime", 0, where);
+    if (!(camera.capture.readoutMicroseconds >= 0) || camera.capture.readoutMicroseconds > 1e8)
+        Fail(where, "\"readoutTime\" out of range");
+    const std::string timing = GetString(object, "timing", "camera", where);
+    if (timing != "camera" && timing != "buffers") Fail(where, "\"timing\" must be \"camera\" or \"buffers\"");
+    camera.capture.timing = timing == "camera" ? Timing::Camera : Timing::Buffers;
+    const std::string image = GetString(object, "image", "scene", where);
+    if (image != "scene" && image != "pattern") Fail(where, "\"image\" must be \"scene\" or \"pattern\"");
+    camera.capture.image = image == "scene" ? ImageContent::Scene : ImageContent::Pattern;
     camera.capture.incompleteEvery = GetUInt32(object, "incompleteEvery", 0, where);
     camera.capture.chunkBytes = GetUInt32(object, "chunkBytes", 0, where);
     camera.capture.startReturnsAfterFrame = GetBool(object, "startReturnsAfterFrame", false, where);

@@ -88,8 +88,18 @@ inline void SetValue(FeatureDef& def, const FeatureValue& value) {
 }
 
 // How a camera delivers its frames.
+// How a camera paces its frames: as a camera does (the frame rate its features ask for, never
+// faster than its exposure and read-out allow), or one frame for every buffer queued, at once.
+enum class Timing { Camera, Buffers };
+// What a camera's images show: the scene (sim_scene.h) or the byte pattern of the frame ID.
+enum class ImageContent { Scene, Pattern };
+
 struct CaptureDef {
-    double frameRate = 0;          // frames per second while free running; 0: as fast as buffers are queued
+    Timing timing = Timing::Camera;
+    ImageContent image = ImageContent::Scene;
+    double frameRate = 0;          // a fixed free-run rate whatever the features say; 0: none
+    double maxFrameRate = 0;       // the sensor's limit; 0: none beyond exposure and read-out
+    double readoutMicroseconds = 0;  // added to the exposure: the shortest frame period
     uint32_t incompleteEvery = 0;  // every n-th frame produced arrives incomplete; 0: none
     uint32_t chunkBytes = 0;       // chunk data after the image, part of the payload
     // "AcquisitionStart" returns only once the first frame went through its callback, as a camera

@@ -53,7 +53,6 @@ KvxError_t Sdk::Startup() {
         status = configuration_->startupStatus;
     }
     if (status != KvxErrorSuccess) return status;
-    if (first && !Worker::Get().Start()) return KvxErrorResources;
     ExitSafeLock lock(mutex_);
     ++startCount_;
     return KvxErrorSuccess;
@@ -71,7 +70,9 @@ void Sdk::Shutdown() {
             }
         }
     }
-    Worker::Get().Stop();
+    // Every camera's worker ends before the session does (each one joined, at most a few
+    // seconds): no thread of the session is left to end while the process goes on or ends.
+    Worker::StopAll();
 }
 
 int32_t Sdk::AddCameraAfterNextCount(const char* cameraJson) {

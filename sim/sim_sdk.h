@@ -10,6 +10,7 @@
 #include "sim/sim_camera.h"
 #include "sim/sim_config.h"
 #include "sim/sim_lock.h"
+#include "sim/sim_timing.h"
 
 namespace kvxsim {
 
@@ -54,6 +55,7 @@ public:
             if (needsOpen && !tag->camera->open) return KvxErrorBadHandle;
             FeatureSet& features = tag->camera->Features(tag->kind);
             features.Settle();
+            if (tag->kind == HandleKind::Camera) RefreshResultingFrameRate(*tag->camera);
             return fn(features, *tag);
         });
     }
@@ -73,8 +75,8 @@ private:
     Sdk() = default;
     void SyncLocked();
 
-    ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while the worker stops
-    ExitSafeMutex mutex_;   // everything below; never held while waiting for the worker
+    ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while the workers stop
+    ExitSafeMutex mutex_;   // everything below; never held while waiting for a worker
     int startCount_ = 0;
     Registry* registry_ = nullptr;
     uint64_t generation_ = 0;

@@ -1,4 +1,4 @@
-// sim_worker.cpp - start and stop protocol of the worker thread.
+// sim_worker.cpp - start and stop protocol of a worker thread.
 #include "sim/sim_worker.h"
 
 #include <atomic>
@@ -30,11 +30,10 @@ struct Block {
     std::multimap<Clock::time_point, std::function<void()>> delayed;  // equal times keep their order
     bool stop = false;
     bool finished = false;
+    // No thread_local: a library with a TLS block of its own, loaded and unloaded again and
+    // again, leaves stale entries that the leak checker trips over.
+    std::atomic<std::thread::id> thread{std::thread::id()};
 };
-
-// No thread_local: a library with a TLS block of its own, loaded and unloaded again and again,
-// leaves stale entries that the leak checker trips over. There is one worker at a time.
-std::atomic<std::thread::id> g_workerThread{std::thread::id()};
 
 // The next item to run, once one is there and due; false when the worker is to stop.
 bool NextItem(Block* block, std::unique_lock<std::mutex>& lock, std::function<void()>& item) {
@@ -73,7 +72,7 @@ namespace {
 
 void WorkerMain(void* argument) {
     auto* block = static_cast<Block*>(argument);
-    g_workerThread = std::this_thread::get_id();
+    block->thread = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(block->mutex);
     std::function<void()> item;
     while (NextItem(block, lock, item)) {
@@ -88,21 +87,44 @@ void WorkerMain(void* argument) {
     }
     block->items.clear();
     block->delayed.clear();
-    g_workerThread = std::thread::id();
+    block->thread = std::thread::id();
     // The last thing the thread does with the block before its function returns.
     block->finished = true;
     block->acknowledged.notify_all();
 }
 
+// Every worker ever created, for StopAll; never freed.
+struct WorkerList {
+    std::mutex mutex;
+    std::vector<Worker*> workers;
+};
+
+WorkerList& Workers() {
+    static WorkerList* const registry = Immortal(new WorkerList);
+    return *registry;
+}
+
 }  // namespace
 
-Worker& Worker::Get() {
-    static Worker* const worker = [] {
-        auto* created = Immortal(new Worker);
-        created->control_ = new Control;
-        return created;
-    }();
-    return *worker;
+Worker* Worker::Create() {
+    auto* created = Immortal(new Worker);
+    created->control_ = new Control;
+    WorkerList& registry = Workers();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.workers.push_back(created);
+    return created;
+}
+
+void Worker::StopAll() {
+    // At process end the system has stopped every other thread, perhaps inside the list's lock.
+    if (platform::ProcessIsTerminating()) return;
+    std::vector<Worker*> workers;
+    {
+        WorkerList& registry = Workers();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        workers = registry.workers;
+    }
+    for (Worker* worker : workers) worker->Stop();
 }
 
 bool Worker::Start() {
@@ -146,10 +168,18 @@ void Worker::Stop() {
         control_->thread = nullptr;
     }
     if (thread == nullptr) return;
+    const bool ownThread = block->thread.load() == std::this_thread::get_id();
     {
         std::lock_guard<std::mutex> lock(block->mutex);
         block->stop = true;
         block->wake.notify_all();
+    }
+    if (ownThread) {
+        // A callback that closes its own camera: the thread ends once the callback returned.
+        thread->Abandon();
+        std::lock_guard<std::mutex> lock(control_->mutex);
+        control_->abandoned.push_back(block);
+        return;
     }
     bool finished;
     {
@@ -188,16 +218,19 @@ bool Worker::PostAfter(std::chrono::microseconds delay, std::function<void()> it
     return true;
 }
 
-bool Worker::OnWorkerThread() { return g_workerThread.load() == std::this_thread::get_id(); }
+bool Worker::OnItsThread() const {
+    std::lock_guard<std::mutex> lock(control_->mutex);
+    return control_->block != nullptr && control_->block->thread.load() == std::this_thread::get_id();
+}
 
 namespace {
 
 // A library unloaded, or a process ending, while a session is still started (a host that started
-// the SDK twice and shut it down once): the worker must not outlive the code it runs. Under
-// Windows the thread holds the library, so this only runs once it is gone or the process ends.
-struct StopWorkerAtUnload {
-    ~StopWorkerAtUnload() { Worker::Get().Stop(); }
-} g_stopWorkerAtUnload;
+// the SDK twice and shut it down once): no worker may outlive the code it runs. Under Windows a
+// thread holds the library, so this only runs once they are gone or the process ends.
+struct StopWorkersAtUnload {
+    ~StopWorkersAtUnload() { Worker::StopAll(); }
+} g_stopWorkersAtUnload;
 
 }  // namespace
 

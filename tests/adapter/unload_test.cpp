@@ -20,8 +20,8 @@ struct ExitRow {
 void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.mode; }
 
 // On Windows the process's end detaches the SDK (loaded after the adapter) before the adapter's
-// exit handler runs, with every other thread gone: the handler then only closes the log. A
-// library unload, and the end of a Linux process, still close and shut down.
+// exit handler runs, with every other thread gone, perhaps inside a lock: the handler then does
+// nothing at all. A library unload, and the end of a Linux process, still close and shut down.
 #ifdef _WIN32
 constexpr bool kProcessEndSkipsTheSdk = true;
 #else
@@ -31,15 +31,12 @@ constexpr bool kProcessEndSkipsTheSdk = false;
 class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
     bool ExitCallsTheSdk() const { return !(kProcessEndSkipsTheSdk && GetParam().mode == std::string("end")); }
-    // What an exit handler that makes no SDK call leaves: its two lines last, no SDK call after
-    // the hand-out's.
-    void ExpectOnlyTheLogClosed() {
+    // What an exit handler that does nothing at process end leaves: no entry of its own after
+    // the scenario's, and no SDK call after the hand-out's.
+    void ExpectNothingDoneAtProcessEnd() {
         const std::vector<std::string> log = env.LogMessages();
-        ASSERT_GE(log.size(), 2u);
-        // The entry before may have ended without a line end ("ERRIR, FIFO empty, pending.").
-        const std::string& exit = log[log.size() - 2];
-        EXPECT_EQ(exit.substr(exit.size() - std::min<size_t>(exit.size(), 5)), "Exit") << exit;
-        EXPECT_EQ(log.back(), "Exit: INFO: The process ends. No SDK call, nothing freed.");
+        EXPECT_EQ(CountContaining(log, "Exit"), 0u);
+        EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
         EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 0u);
     }
     int RunScenario(const std::string& mode) {
@@ -60,7 +57,7 @@ SimCamera OpenCamera() {
 TEST_P(ExitHandlerTest, ClosesTheOpenCameraAndShutsDown) {
     env.UseConfigFile(ConfigJson({OpenCamera(), SecondCamera()}));
     ASSERT_EQ(RunScenario(GetParam().mode), 0) << "the scenario ended by itself, without hanging";
-    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
+    if (!ExitCallsTheSdk()) return ExpectNothingDoneAtProcessEnd();
 
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"GetVideoChannel: Video channelID 1 found and initialized!", "Exit",
@@ -77,7 +74,7 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
         {"entry": "KvxCaptureQueueFlush", "status": -4, "times": 1},
         {"entry": "KvxFrameRevokeAll", "status": -4, "times": 1}])"));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
-    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
+    if (!ExitCallsTheSdk()) return ExpectNothingDoneAtProcessEnd();
     ExpectInOrder(env.LogMessages(), {"Exit: channelID:0. KvxCaptureQueueFlush FAILED.",
                                       "Exit: channelID:0. KvxFrameRevokeAll FAILED.",
                                       "Exit: Camera CLOSED successfully. channelID 0", "ShutdownAdapter"});
@@ -86,7 +83,7 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
 TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
     env.UseConfigFile(ConfigJson({SimCamera()}));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
-    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
+    if (!ExitCallsTheSdk()) return ExpectNothingDoneAtProcessEnd();
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"Exit", "ShutdownAdapter"});
     EXPECT_EQ(CountContaining(log, "Exit:"), 0u);
@@ -111,7 +108,7 @@ SimCamera StreamingCamera(const char* id) {
 TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
     env.UseConfigFile(ConfigJson({StreamingCamera("DEV_A"), StreamingCamera("DEV_B")}));
     ASSERT_EQ(RunScenario(std::string(GetParam().mode) + "-acquiring"), 0) << "ended by itself";
-    if (!ExitCallsTheSdk()) return ExpectOnlyTheLogClosed();
+    if (!ExitCallsTheSdk()) return ExpectNothingDoneAtProcessEnd();
 
     const std::vector<std::string> log = env.LogMessages();
     ExpectInOrder(log, {"StartAcquisition: KvxFeatureCommandRun->AcquisitionStart success.", "Exit",

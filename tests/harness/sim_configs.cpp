@@ -39,7 +39,9 @@ std::string CameraJson(const SimCamera& camera) {
                        ", \"packetSizeCompletion\": " + camera.packetSizeCompletion +
                        ", \"openStatus\": " + std::to_string(camera.openStatus) +
                        ", \"closeStatus\": " + std::to_string(camera.closeStatus) +
-                       ", \"closeFailures\": " + std::to_string(camera.closeFailures) + ", \"features\": [" +
+                       ", \"closeFailures\": " + std::to_string(camera.closeFailures) +
+                       ", \"timing\": " + JsonString(camera.timing) + ", \"image\": " + JsonString(camera.image) +
+                       ", \"features\": [" +
                        camera.features + "]";
     if (!camera.extra.empty()) json += ", " + camera.extra;
     return json + "}";
@@ -71,7 +73,9 @@ std::string PixelFormatEntries() {
     return R"({"name": "Mono8", "value": 17301505}, {"name": "Mono12", "value": 17825797},
               {"name": "Mono16", "value": 17825799}, {"name": "Mono10p", "value": 17432646},
               {"name": "RGB8", "value": 35127316}, {"name": "BGR8", "value": 35127317},
-              {"name": "BayerRG8", "value": 17301513})";
+              {"name": "BayerRG8", "value": 17301513}, {"name": "BayerGR8", "value": 17301512},
+              {"name": "BayerGB8", "value": 17301514}, {"name": "BayerBG8", "value": 17301515},
+              {"name": "YUV422_8", "value": 34603058}, {"name": "YUV422_8_UYVY", "value": 34603039})";
 }
 
 SimCamera ToSimCamera(const FrameCamera& camera) {
@@ -92,6 +96,7 @@ SimCamera ToSimCamera(const FrameCamera& camera) {
                       {"name": "AcquisitionStop", "type": "Command"},
                       {"name": "TriggerSoftware", "type": "Command"})";
     sim.extra = camera.capture;
+    sim.image = camera.image;
     return sim;
 }
 

@@ -25,6 +25,10 @@ struct SimCamera {
     int openStatus = 0;
     int closeStatus = 0;
     int closeFailures = -1;
+    // Tests ask for frames as fast as buffers come back and for the byte pattern as the image
+    // ("camera" and "scene" are the simulator's defaults).
+    std::string timing = "buffers";
+    std::string image = "pattern";
     std::string features = StandardFeatures();  // JSON array members, without brackets
     std::string extra;                          // further members of the camera object
 };
@@ -44,6 +48,7 @@ struct FrameCamera {
     std::string features;  // further feature objects, each followed by a comma
     std::string capture;   // further camera members: "frameRate", "incompleteEvery", "chunkBytes", ...
     bool leftOpen = true;
+    std::string image = "pattern";  // or "scene"
 };
 
 // The PixelFormat entries every frame camera offers, with their PFNC codes.

@@ -1,6 +1,7 @@
 // Frame capture of the simulated cameras: buffers, acquisition, triggers, delivery and its end.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 #include "tests/sim/sim_test_support.h"
@@ -33,9 +34,11 @@ void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t stream, KvxFrame_t* frame)
     g_arrived.notify_all();
 }
 
-// A camera of 8 x 4 pixels that streams once "AcquisitionStart" ran (or per trigger).
+// A camera of 8 x 4 pixels that streams once "AcquisitionStart" ran (or per trigger), as fast as
+// buffers come back, with the byte pattern as its image.
 std::string Configuration(const std::string& trigger, const std::string& capture = "") {
-    return R"({"cameras": [{"id": "CAM", "interface": "USB", )" + capture + R"( "features": [
+    return R"({"cameras": [{"id": "CAM", "interface": "USB", "timing": "buffers", "image": "pattern", )" + capture +
+           R"( "features": [
         {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
         {"name": "OffsetX", "type": "Int", "value": 2}, {"name": "OffsetY", "type": "Int", "value": 6},
         {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505},
@@ -284,6 +287,100 @@ TEST_F(SimCaptureTest, CaptureEndWaitsForTheCallbackInProgress) {
     ASSERT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
     std::lock_guard<std::mutex> lock(g_mutex);
     EXPECT_EQ(g_received.size(), 1u) << "the callback had returned";
+}
+
+}  // namespace
+}  // namespace simtest
+
+namespace simtest {
+namespace {
+
+// Two cameras of 8 x 4 pixels, as fast as buffers come back.
+std::string TwoCameras() {
+    std::string cameras;
+    for (const char* id : {"A", "B"}) {
+        cameras += std::string(cameras.empty() ? "" : ", ") + R"({"id": ")" + id +
+                   R"(", "timing": "buffers", "image": "pattern", "features": [
+            {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
+            {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505}]},
+            {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"}]})";
+    }
+    return R"({"cameras": [)" + cameras + "]}";
+}
+
+// Camera A's callback holds until the test lets it go; B's frames are counted.
+std::mutex g_holdMutex;
+std::condition_variable g_holdChanged;
+bool g_aInCallback = false, g_releaseA = false;
+int g_framesOfB = 0;
+KvxHandle_t g_cameraA = nullptr;
+
+void KVX_CALL OnFrameHoldingA(KvxHandle_t camera, KvxHandle_t, KvxFrame_t*) {
+    std::unique_lock<std::mutex> lock(g_holdMutex);
+    if (camera == g_cameraA) {
+        g_aInCallback = true;
+        g_holdChanged.notify_all();
+        g_holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return g_releaseA; });
+        g_aInCallback = false;
+    } else {
+        ++g_framesOfB;
+    }
+    g_holdChanged.notify_all();
+}
+
+class SimDeliveryThreadsTest : public SimTest {
+protected:
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> lock(g_holdMutex);
+            g_releaseA = true;
+        }
+        g_holdChanged.notify_all();
+        if (sdk.module) sdk.KvxShutdown();
+    }
+
+    // Announces and queues n frames of 32 bytes on an opened camera whose capture started.
+    KvxHandle_t Prepare(const char* id, size_t n) {
+        KvxHandle_t camera = Open(id);
+        for (size_t i = 0; i < n; ++i) {
+            buffers.emplace_back(32);
+            frames.emplace_back(KvxFrame_t{});
+            frames.back().buffer = buffers.back().data();
+            frames.back().bufferSize = 32;
+        }
+        EXPECT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+        for (size_t i = frames.size() - n; i < frames.size(); ++i) {
+            EXPECT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], sizeof(KvxFrame_t)), KvxErrorSuccess);
+            EXPECT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[i], &OnFrameHoldingA), KvxErrorSuccess);
+        }
+        return camera;
+    }
+
+    std::deque<KvxFrame_t> frames;  // never moved once announced
+    std::deque<std::vector<uint8_t>> buffers;
+};
+
+TEST_F(SimDeliveryThreadsTest, ACamerasFramesNeverWaitBehindAnotherCamerasCallback) {
+    Start(TwoCameras());
+    {
+        std::lock_guard<std::mutex> lock(g_holdMutex);
+        g_aInCallback = g_releaseA = false;
+        g_framesOfB = 0;
+    }
+    g_cameraA = Prepare("A", 1);
+    KvxHandle_t b = Prepare("B", 3);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(g_cameraA, "AcquisitionStart"), KvxErrorSuccess);
+    {
+        std::unique_lock<std::mutex> lock(g_holdMutex);
+        ASSERT_TRUE(g_holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return g_aInCallback; }));
+    }
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(b, "AcquisitionStart"), KvxErrorSuccess);
+    std::unique_lock<std::mutex> lock(g_holdMutex);
+    EXPECT_TRUE(g_holdChanged.wait_for(lock, std::chrono::seconds(10), [] { return g_framesOfB == 3; }))
+        << "B delivered " << g_framesOfB << " of its 3 frames while A's callback ran";
+    EXPECT_TRUE(g_aInCallback);
+    g_releaseA = true;
+    g_holdChanged.notify_all();
 }
 
 }  // namespace

@@ -191,8 +191,8 @@ TEST(SimConfigurationDemo, HasTheGigeMonoAndTheUsbColourCamera) {
         const char* vendorPart;
         bool gigeStream;
     };
-    const Row rows[] = {{"ExposureTime", "Mono8", 1936, 1216, "Quellin Imaging", true},
-                        {"ExposureTimeAbs", "BayerRG8", 1280, 1024, "Arvendi", false}};
+    const Row rows[] = {{"ExposureTime", "Mono8", 2448, 2048, "Quellin Imaging", true},
+                        {"ExposureTimeAbs", "BayerRG8", 1920, 1200, "Arvendi", false}};
     for (size_t i = 0; i < 2; ++i) {
         const Row& row = rows[i];
         SCOPED_TRACE(list[i].cameraId);

@@ -2,11 +2,13 @@
 # wine_exit_loop.sh - processes that end, or unload the adapter, while two simulated cameras
 # acquire, again and again under Wine: every one must end by itself.
 #
-#   tests/sim/wine_exit_loop.sh [ROUNDS] [PARALLEL]
+#   tests/sim/wine_exit_loop.sh [ROUNDS] [PARALLEL] [log-off]
 #
 # Each round starts PARALLEL processes of adapter_scenario in each of its modes "end-acquiring"
 # and "unload-acquiring" at once (default 100 rounds of 2: 400 processes). A process that does
-# not end within 60 s is a hang; it is killed and counted. Prints the counts; the exit status is
+# not end within 60 s is a hang: the stacks of its threads are printed (gdb), then it is killed
+# and counted. "log-off" switches the adapter's log off in the prefix's registry for the run (and
+# removes the switch again). Prints the counts; the exit status is
 # non-zero when any process hung or failed. Run by hand after a mingw build (see scripts/test.sh
 # for the Wine set-up); it does not belong to the suite.
 set -uo pipefail
@@ -15,6 +17,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 rounds="${1:-100}"
 parallel="${2:-2}"
+log="${3:-log-on}"
 build="$repo/build/mingw"
 export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
@@ -43,31 +46,56 @@ export KORVEX_HOME="$(winepath -w "$build/korvex-home")"
 
 wineserver -p
 wine cmd.exe /c exit >/dev/null 2>&1
+switch='HKLM\SOFTWARE\velmira\ZIK\AdapterKorvex'
+if [[ $log == log-off ]]; then
+  wine reg add "$switch" /v EnableLog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  trap 'wine reg delete "$switch" /f >/dev/null 2>&1; rm -rf "$work"' EXIT
+fi
 
 declare -A counts=()
 started=$SECONDS
 for ((round = 0; round < rounds; ++round)); do
   pids=()
   modes=()
+  outs=()
   for mode in end-acquiring unload-acquiring; do
     for ((i = 0; i < parallel; ++i)); do
-      timeout -s KILL 60 wine "$build/bin/adapter_scenario.exe" "$mode" >"$work/out.$mode.$i" 2>&1 &
+      out="$work/out.$mode.$i"
+      wine "$build/bin/adapter_scenario.exe" "$mode" >"$out" 2>&1 &
       pids+=($!)
       modes+=("$mode")
+      outs+=("$out")
     done
+  done
+  # A process still there after 60 s hangs: its threads' stacks go to the report, then it is killed.
+  for ((tick = 0; tick < 600; ++tick)); do
+    alive=0
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && alive=1; done
+    ((alive)) || break
+    sleep 0.1
+  done
+  hung=()
+  for k in "${!pids[@]}"; do
+    if kill -0 "${pids[$k]}" 2>/dev/null; then
+      hung[$k]=1
+      timeout 60 gdb -p "${pids[$k]}" -batch -ex 'thread apply all bt' >>"${outs[$k]}" 2>&1
+      kill -KILL "${pids[$k]}" 2>/dev/null
+    fi
   done
   for k in "${!pids[@]}"; do
     wait "${pids[$k]}"
     status=$?
-    case $status in
-      0) outcome=ok ;;
-      137) outcome=hung ;;
-      *) outcome="status-$status" ;;
-    esac
+    if [[ -n "${hung[$k]:-}" ]]; then
+      outcome=hung
+    elif ((status == 0)); then
+      outcome=ok
+    else
+      outcome="status-$status"
+    fi
     key="${modes[$k]} $outcome"
     if [[ $outcome != ok ]]; then
       echo "--- ${modes[$k]}, round $round: $outcome" >&2
-      cat "$work/out.${modes[$k]}.$((k % parallel))" >&2
+      cat "${outs[$k]}" >&2
     fi
     counts[$key]=$((${counts[$key]:-0} + 1))
   done

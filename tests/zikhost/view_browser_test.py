@@ -32,7 +32,7 @@ def camera_config(width=WIDTH, height=HEIGHT, pixel_format="Mono8"):
         "faults": [{"entry": "KvxFeatureFloatSet", "feature": "BlackLevel", "status": -7}],
         "cameras": [{
             "id": "DEV_VIEW01", "model": "QG-View", "serial": "V-0001",
-            "frameRate": RATE,
+            "frameRate": RATE, "image": "pattern",  # byte i of a frame is (frame ID + i) mod 256
             "features": [
                 {"name": "Width", "type": "Int", "value": width, "min": 8, "max": 4096},
                 {"name": "Height", "type": "Int", "value": height, "min": 8, "max": 4096},

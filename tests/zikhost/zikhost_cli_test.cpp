@@ -37,8 +37,8 @@ TEST_F(ZikhostTest, ListsEveryChannelInOneSessionAndReleasesThem) {
     EXPECT_EQ(run.errors, "");
     ExpectInOrder(run.OutputLines(),
                   {"channel  status  display name            serial number  size (pixels)  exposure (s)  min. exposure (us)",
-                   "0        ready   Korvex/QLI TL: QG-125M  50-0001        1936 x 1216    0.005000      32.0",
-                   "1        ready   Korvex/Other: AV-1300C  AV13-00042     1280 x 1024    0.010000      10.0",
+                   "0        ready   Korvex/QLI TL: QG-505M  50-0001        2448 x 2048    0.005000      32.0",
+                   "1        ready   Korvex/Other: AV-2300C  AV23-00042     1920 x 1200    0.010000      10.0",
                    "2 channel(s)"});
     // Channel 0 asked once: one start; the release of the last channel shuts the SDK down.
     const std::vector<std::string> journal = env.JournalFileLines();

@@ -28,8 +28,17 @@ LiveRates::Figures LiveRates::Latest(Clock::time_point now) {
 void LiveRates::RollIfDue(Clock::time_point now) {
     const double seconds = window_.SecondsUntil(now);
     if (seconds < kWindowSeconds) return;
-    published_.framesPerSecond = static_cast<double>(window_.Frames()) / seconds;
-    published_.megabytesPerSecond = static_cast<double>(window_.Bytes()) / 1e6 / seconds;
+    // The camera's clock where its frames carry one: the rate the camera runs at, not the
+    // moments a busy host happened to fetch its frames.
+    const double cameraRate = window_.CameraFramesPerSecond();
+    if (cameraRate > 0) {
+        published_.framesPerSecond = cameraRate;
+        published_.megabytesPerSecond =
+            static_cast<double>(window_.Bytes()) / static_cast<double>(window_.Frames()) * cameraRate / 1e6;
+    } else {
+        published_.framesPerSecond = static_cast<double>(window_.Frames()) / seconds;
+        published_.megabytesPerSecond = static_cast<double>(window_.Bytes()) / 1e6 / seconds;
+    }
     published_.spacing = window_.BetweenFrames();
     window_ = StreamStatistics(now);
 }

@@ -31,6 +31,13 @@ void StreamStatistics::Add(size_t bytes, uint64_t timestamp, Clock::time_point a
     end_ = arrived;
 }
 
+double StreamStatistics::CameraFramesPerSecond() const {
+    if (timestamps_.size() < 2 || timestamps_.back() <= timestamps_.front()) return 0;
+    if (!BetweenFrames().known) return 0;
+    const double nanoseconds = static_cast<double>(timestamps_.back() - timestamps_.front());
+    return static_cast<double>(timestamps_.size() - 1) * 1e9 / nanoseconds;
+}
+
 StreamStatistics::Spacing StreamStatistics::BetweenFrames() const {
     Spacing spacing;
     if (timestamps_.size() < 2) {

@@ -35,6 +35,9 @@ public:
         double minMs = 0, medianMs = 0, maxMs = 0;
     };
     Spacing BetweenFrames() const;
+    // Frames per second by the camera's own clock (from the first to the last timestamp); 0 when
+    // the timestamps do not tell it (fewer than 2 frames, none, or not increasing).
+    double CameraFramesPerSecond() const;
 
 private:
     Clock::time_point begin_, end_;

@@ -1,0 +1,35 @@
+// sim_scene.h - what a simulated camera's images show: a scene a person can judge at a glance
+// and a test can predict, every pixel a function of (x, y, frame ID).
+//
+// Mono formats: a diagonal ramp, level (x + y + frame ID) mod 256, scaled to the format's whole
+// range. Colour formats: seven saturated bars across the upper three quarters (red, green, blue,
+// cyan, magenta, yellow, white, bar b covering x from b·W/7), a grey ramp across the lower
+// quarter, level (x + frame ID) mod 256, laid into the camera's Bayer order or packed as RGB, BGR
+// or YUV 4:2:2. sim/README.md gives the exact rules.
+#pragma once
+
+#include <cstdint>
+
+namespace kvxsim {
+
+// The frame's pattern: byte i is (frame ID + i) mod 256, whatever the format.
+inline uint8_t PatternByte(uint64_t frameId, uint64_t i) { return static_cast<uint8_t>(frameId + i); }
+void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frameId);
+
+struct SceneFrame {
+    uint32_t width = 0, height = 0, pixelFormat = 0;
+    uint64_t frameId = 0;
+};
+
+// The scene into the first `count` bytes of the image (rows start on a byte boundary). A format
+// the scene does not know gets the pattern.
+void FillScene(uint8_t* bytes, uint64_t count, const SceneFrame& frame);
+
+// The scene's colour at a pixel, 8 bits a component, and the mono level.
+struct Rgb {
+    uint8_t r, g, b;
+};
+Rgb SceneColour(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint64_t frameId);
+inline uint8_t MonoLevel(uint32_t x, uint32_t y, uint64_t frameId) { return static_cast<uint8_t>(x + y + frameId); }
+
+}  // namespace kvxsim
