@@ -1,6 +1,7 @@
 // adapter_state.cpp - definitions of the process-wide objects, in their order of creation.
 #include "adapter/adapter_state.h"
 
+#include <new>
 #include <utility>
 
 #include "adapter/frame_routing.h"
@@ -38,6 +39,13 @@ ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, 
                        session.Table().cameraInfos[index],
                        session.Sdk(),
                        &session.Transform()};
+}
+
+void AbandonAtProcessEnd() NO_THREAD_SAFETY_ANALYSIS {
+    (void)g_session.release();
+    // A fresh, empty set over the old one: the old one's nodes are never freed, and the empty
+    // one's destructor frees nothing. No other thread runs any more.
+    new (&g_loaded.startedCameras) StartedCameraSet();
 }
 
 std::chrono::milliseconds FrameLockWait() {

@@ -44,6 +44,11 @@ void ReplaceSession(std::unique_ptr<AdapterSession> next);
 // exists and `index` is a valid channel.
 ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index);
 
+// At process end, before the static destructors run: the session and the started cameras are
+// left to the process's end, since freeing them, unloading the SDK and logging may each wait for
+// a lock that a stopped thread still holds.
+void AbandonAtProcessEnd();
+
 // How long the work shared with the exit handler waits for the frame mutex: as long as it takes,
 // but bounded while the exit handler runs, which may hold the loader's lock at unload.
 std::chrono::milliseconds FrameLockWait();

@@ -1,11 +1,9 @@
 // session.cpp - one start's bindings and camera table.
 #include "adapter/session.h"
 
-#include <utility>
-
 namespace adapter {
 
 AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FramePath frames)
-    : transform_(sdkHome), sdk_(sdkHome), frames_(std::move(frames)) {}
+    : transform_(sdkHome), sdk_(sdkHome), frames_(frames) {}
 
 }  // namespace adapter

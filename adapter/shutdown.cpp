@@ -89,11 +89,12 @@ void Exit() {
     try {
         if (platform::ProcessIsTerminating()) {
             // Every other thread is gone, perhaps inside one of our locks, the SDK's, the C
-            // runtime's file lock or the clock's (a delivery thread stopped while it logged a
-            // frame), and the SDK, loaded after the adapter, is detached already: nothing is
-            // called, freed, locked or written. The log, flushed at every entry, is closed by
-            // the process's end.
+            // runtime's file lock, the heap's or the clock's (a delivery thread stopped while it
+            // logged a frame), and the SDK, loaded after the adapter, is detached already:
+            // nothing is called, freed, locked or written, not even by the static destructors
+            // that follow. The log, flushed at every entry, is closed by the process's end.
             LogAtProcessEnd();
+            AbandonAtProcessEnd();
             return;
         }
         g_exitHandlerRunning = true;

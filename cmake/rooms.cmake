@@ -1,4 +1,5 @@
 # Rooms: each library of the product sees only the folders it may use.
+option(VELMIRA_WARNINGS_AS_ERRORS "Build the product, the simulator and the tools with warnings as errors" ON)
 #
 # velmira_rooms(target room...) gives `target` an include folder of its own in the build tree
 # that holds links to exactly these rooms (a room may be a sub-folder of the tree), so an
@@ -6,6 +7,15 @@
 # the right to make them), the whole tree is the include folder instead and only the other
 # builds enforce the direction.
 function(velmira_rooms target)
+  # Every fenced library (the product's rooms, the simulator, the tools) is also built with its
+  # warnings as errors, in every preset.
+  if(VELMIRA_WARNINGS_AS_ERRORS)
+    if(MSVC)
+      target_compile_options(${target} PRIVATE /WX)
+    else()
+      target_compile_options(${target} PRIVATE -Werror)
+    endif()
+  endif()
   set(root ${CMAKE_BINARY_DIR}/rooms/${target})
   # A link left from an earlier room list would keep an include compiling here that a fresh
   # build refuses; only the links themselves go, never what they point to.

@@ -263,7 +263,9 @@ TEST_F(FeatureTest, FlagBytesOtherThanOneReadAsFalse) {
             EXPECT_EQ(answer.str(), row.expected) << row.feature << " value";
         } else {
             EXPECT_EQ(ValidEnum(row.feature, 0, answer), row.entriesListed ? 0u : 1u) << row.feature;
-            if (row.entriesListed) EXPECT_EQ(answer.str(), "A");
+            if (row.entriesListed) {
+                EXPECT_EQ(answer.str(), "A");
+            }
         }
         for (uint32_t selector : {2u, 3u}) {
             ASSERT_EQ(FeatureAttr(row.feature, selector, answer), 0u) << row.feature;
