@@ -9,6 +9,7 @@
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 #include "sdk/kvx_pixel_format.h"
+#include "sdk/pixel_format_name.h"
 #include "sdk/status_name.h"
 
 namespace adapter {
@@ -55,6 +56,17 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. KvxSetImageInfoFromPixelFormat failed. Reason=%s (%d)\n", call.label,
                    StatusName(status), status);
+        return false;
+    }
+    // The library reads the rows as it described them: a packed format whose rows it pads to a
+    // whole byte needs more than the camera's unpadded frame holds, and is not read past its end.
+    const uint64_t described = uint64_t{source.info.rowStride} * source.info.height;
+    if (described > frame.bufferSize) {
+        AdapterLog(__LINE__,
+                   "%s: ERROR. The transform library would read %llu bytes of a frame of %u bytes (%s, %u x %u). "
+                   "channelID=%lld.\n",
+                   call.label, static_cast<unsigned long long>(described), frame.bufferSize,
+                   PixelFormatName(frame.pixelFormat), frame.width, frame.height, call.PrintedChannel());
         return false;
     }
     ConvertedImage& target = call.entry.convertedImage;

@@ -347,6 +347,23 @@ TEST_F(ImageDeliveryTest, FrameWaitingThroughAFormatChangeIsDeliveredAsItsAttrib
     }
 }
 
+// A packed frame whose rows do not end on a byte: the camera sends one bit stream (3 x 4 pixels
+// of 10 bits are 15 bytes), the transform library reads byte-aligned rows (16 bytes). The
+// conversion fails rather than read past the frame.
+TEST_F(ImageDeliveryTest, PackedFrameShorterThanTheLibrarysRowsIsNotReadPastItsEnd) {
+    HandOut({Camera("Mono10p", 3, 4)});
+    StartAndWait();
+    ImageBuffer image(3 * 4 * 3);
+    uint32_t status = 0;
+    EXPECT_EQ(Fetch(0, image.get(), status), 1u);
+    EXPECT_EQ(status, kImageStatusFailed);
+    EXPECT_EQ(text.str(), "GetImage: ERROR. Image conversion failed. channelID=0.");
+    EXPECT_NE(FindLine(Log(), "GetImage: ERROR. The transform library would read 16 bytes of a frame of 15 bytes "
+                              "(KvxPixelFormatMono10p, 3 x 4). channelID=0."),
+              -1);
+    EXPECT_TRUE(image.GuardUntouched());
+}
+
 // A frame whose size is not the conversion target's is not converted into a buffer the host
 // sized after the frame.
 TEST_F(ImageDeliveryTest, ColourFrameOfAnotherSizeThanTheTargetFails) {
