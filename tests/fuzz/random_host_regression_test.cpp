@@ -2,6 +2,8 @@
 // as cases of the ordinary suite: each replays through the host's door and every invariant holds.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/fuzz/random_host_run.h"
 #include "tests/fuzz/random_host_steps.h"
 
@@ -9,7 +11,14 @@ namespace {
 
 using namespace randomhost;
 
-void Replay(const char* steps) {
+// `lines` (whole step lines) written `times` times over: a race repeated until it shows.
+std::string Repeated(const std::string& lines, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += lines;
+    return text;
+}
+
+void Replay(const std::string& steps) {
     Sequence sequence;
     ASSERT_TRUE(ParseSequence(steps, sequence)) << steps;
     const Outcome outcome = RunSequence(sequence);
@@ -36,59 +45,15 @@ t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
 // fills each record the moment it is queued; the start loses none of them. The frames race the
 // start, so the three steps come twelve times.
 TEST(RandomHostRegression, ACameraStreamingBeforeTheStartLosesNoRecord) {
-    Replay(R"(seed 8 threads 1
+    Replay(std::string(R"(seed 8 threads 1
 camera 'DEV_RH0000' 48 4 'Mono16' '' 0 6 0 0 1
 camera 'DEV_RH0001' 40 44 'Mono8' '' 0 6 0 0 1
 t0 HandOut ch=0 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
+)") + Repeated(R"(t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
 t0 Start ch=1 a=0 b=0 c=0 '' ''
 t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
 t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStart' ''
-t0 Start ch=1 a=0 b=0 c=0 '' ''
-t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
-t0 Stop ch=1 a=0 b=0 c=0 '' ''
-)");
+)", 12));
 }
 
 // Seed 22: a release while acquiring whose camera close is refused: the camera stays open, and
@@ -119,12 +84,12 @@ t0 Start ch=0 a=0 b=0 c=0 '' ''
 // planes left unwritten with status 0): in manual mode the pixel format changes between Mono8
 // and BayerRG8, the same payload, while a frame of the other format waits, and a start follows.
 TEST(RandomHostRegression, TheFormatSwitchBothWaysKeepsEachImageInsideItsAttributes) {
-    Replay(R"(seed 24 threads 1
+    Replay(std::string(R"(seed 24 threads 1
 camera 'DEV_RH0000' 64 48 'Mono8' 'Software' 0 0 0 0 1
 t0 HandOut ch=0 a=0 b=0 c=0 '' ''
 t0 Setup ch=0 a=0 b=5000 c=13511073760018432 '' ''
 t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
+)") + Repeated(R"(t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
 t0 Start ch=0 a=0 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
@@ -132,47 +97,7 @@ t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
 t0 Start ch=0 a=0 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'BayerRG8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
-t0 Start ch=0 a=0 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-)");
+)", 6));
 }
 
 // Seed 5: "PixelFormat" written from Mono12 to Mono10p while the camera runs free, no new start:
