@@ -25,7 +25,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/reg_file.h"
 
 extern char** environ;
 

@@ -6,11 +6,8 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#include <shlobj.h>
-#include <winternl.h>
 
 #include <io.h>
-#include <share.h>
 #include <stdlib.h>
 
 #include <cstring>
