@@ -187,10 +187,3 @@ TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    fakecam::RequireLoopbackOnlyNamespace();
-    fakecam::RecordGlibWarnings();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -663,10 +663,3 @@ TEST_F(AravisFrames, CameraKilledWhileFramesFlow) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    fakecam::RequireLoopbackOnlyNamespace();
-    fakecam::RecordGlibWarnings();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -153,10 +153,3 @@ TEST_F(TwoCameras, StreamTogetherEachCameraInItsChannel) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    fakecam::RequireLoopbackOnlyNamespace();
-    fakecam::RecordGlibWarnings();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
