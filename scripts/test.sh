@@ -54,12 +54,16 @@ run_tsan_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120
 }
 
-# The failed cases of a ctest log whose output carries Wine's message for a process it could not
-# start, one name per word.
+# The failed cases of a ctest log whose process never reached main, one name per word: its output
+# carries Wine's message for a process it could not start, or is empty (every test program prints
+# its first line as main begins; Wine's own messages are off under WINEDEBUG=-all).
 wine_start_failures() {
-  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; unstarted = 0 }
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; unstarted = 0; lines = 0; inside = 0 }
+       /^Output:$/ { inside = 1; next }
+       /^<end of output>$/ { inside = 0 }
+       inside && !/^-+$/ && NF > 0 { lines++ }
        /failed to map the shared user data/ { unstarted = 1 }
-       /^Test Failed\./ && unstarted { printf "%s ", name }' "$1"
+       /^Test Failed\./ && (unstarted || lines == 0) { printf "%s ", name }' "$1"
 }
 
 # Every test program of the cross build runs under wine (the toolchain's emulator). All of them
@@ -87,8 +91,8 @@ run_wine_tests() {
   wineserver -p >>"$log" 2>&1
   timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
   # A case that fails is a failure. The one exception is Wine's own: under load it sometimes fails
-  # to start a process at all ("failed to map the shared user data", before main), and only a
-  # case whose output carries that message is run once more; the summary names it.
+  # to start a process at all (before main, with no output or "failed to map the shared user
+  # data"), and only such a case is run once more; the summary names it.
   ctest --preset mingw -j "$jobs" --timeout 120
   local status=$?
   if ((status != 0)); then
