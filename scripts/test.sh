@@ -103,7 +103,7 @@ run_wine_tests() {
     if [[ -n "$unstarted" ]] && (($(wc -w <<<"$unstarted") == failed_count)); then
       echo "wine could not start the process of: $unstarted"
       local pattern
-      pattern="^($(tr ' ' '|' <<<"$unstarted"))\$"
+      pattern="^($(xargs <<<"$unstarted" | tr ' ' '|'))\$"
       ctest --preset mingw --timeout 120 -R "$pattern"
       status=$?
       notes+=("wine: run again because Wine could not start their process: $unstarted")
