@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ git
   clang libclang-rt-dev  # the thread sanitizer step and the fuzz targets: clang, its sanitizer runtimes, libFuzzer
+  clang-format-14 clang-tidy-14  # scripts/format.sh and scripts/tidy.sh, pinned: other versions judge differently
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
   googletest libgtest-dev libgmock-dev libbenchmark-dev

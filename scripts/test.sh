@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# test.sh - the whole test suite: native Debug, native ASan/UBSan, the frame path under TSan, and
+# test.sh - the whole test suite: the format check, native Debug, native ASan/UBSan, the frame path under TSan, and
 # the Windows DLL under Wine.
 #
 # Every step runs even when an earlier one failed (tests of a preset that did not build are
@@ -118,6 +118,8 @@ step "setup" bash "$repo/scripts/setup.sh" || {
   echo "setup failed: nothing can be built" >&2
   exit 1
 }
+
+step "format: every C++ file as .clang-format lays it out" bash "$repo/scripts/format.sh" --check
 
 if step "debug: configure and build" configure_and_build debug; then
   step "debug: tests" run_native_tests debug

@@ -126,6 +126,7 @@ static_assert(offsetof(KvxFrame_t, offsetY) == 100, "");
 static_assert(sizeof(KvxVersionInfo) == 12, "KvxVersionQuery takes a 12-byte record");
 
 // The 56 entry points, in binding order: X(name, return type, parameter list).
+// clang-format off
 #define KVX_SDK_ENTRY_POINTS(X)                                                                                   \
     X(KvxVersionQuery, KvxError_t, (KvxVersionInfo * info, uint32_t sizeofInfo))                                   \
     X(KvxStartup, KvxError_t, (const char* configPath))                                                            \
@@ -200,6 +201,7 @@ static_assert(sizeof(KvxVersionInfo) == 12, "KvxVersionQuery takes a 12-byte rec
     X(KvxSettingsSave, KvxError_t, (KvxHandle_t handle, const char* filePath, const void* settings, uint32_t sizeofSettings)) \
     X(KvxSettingsLoad, KvxError_t, (KvxHandle_t handle, const char* filePath, const void* settings, uint32_t sizeofSettings)) \
     X(KvxChunkDataAccess, KvxError_t, (const KvxFrame_t* frame, KvxChunkAccessCallback callback, void* userContext))
+// clang-format on
 
 // Function pointer types, one per entry point: KvxVersionQuery_t and so on.
 #define KVX_DECLARE_POINTER_TYPE(name, ret, params) typedef ret(KVX_CALL* name##_t) params;

@@ -39,6 +39,7 @@ static_assert(offsetof(KvxImage, info) == 16, "");
 static_assert(offsetof(KvxImage, info.height) == 20, "");
 
 // The 12 entry points, in binding order: X(name, return type, parameter list).
+// clang-format off
 #define KVX_TRANSFORM_ENTRY_POINTS(X)                                                                            \
     X(KvxGetImageTransformVersion, KvxError_t, (uint32_t * version))                                              \
     X(KvxGetTechnoInfo, KvxError_t, (uint32_t * technologies))                                                    \
@@ -56,6 +57,7 @@ static_assert(offsetof(KvxImage, info.height) == 20, "");
       (const KvxImage* input, uint32_t layout, uint32_t bitsPerPixel, KvxImage* output))                          \
     X(KvxImageTransform, KvxError_t,                                                                              \
       (const KvxImage* source, KvxImage* destination, const void* parameters, uint32_t parameterCount))
+// clang-format on
 
 extern "C" {
 KVX_TRANSFORM_ENTRY_POINTS(KVX_DECLARE_POINTER_TYPE)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define KVX_PIXEL_FORMATS(X)                                 \
     X(KvxPixelFormatMono8, 0x01080001)                       \
     X(KvxPixelFormatBayerGR8, 0x01080008)                    \
@@ -82,6 +83,7 @@
     X(KvxPixelFormatRgba12, 0x02400061)                      \
     X(KvxPixelFormatRgba14, 0x02400063)                      \
     X(KvxPixelFormatRgba16, 0x02400064)
+// clang-format on
 
 extern "C" {
 #define KVX_PIXEL_FORMAT_CONSTANT(name, code) name = (code),

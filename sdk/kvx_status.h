@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+// clang-format off
 #define KVX_STATUS_CODES(X)                      \
     X(KvxErrorSuccess, 0)                        \
     X(KvxErrorInternalFault, -1)                 \
@@ -49,6 +50,7 @@
     X(KvxErrorAmbiguous, -38)                    \
     X(KvxErrorRetriesExceeded, -39)              \
     X(KvxErrorInsufficientBufferCount, -40)
+// clang-format on
 
 extern "C" {
 typedef int32_t KvxError_t;

@@ -95,14 +95,18 @@ typedef int32_t(PLATFORM_CALL* KvxSim_ReadFeature_t)(const char* cameraId, const
 // Every control function once. The lookups of tests, tools and benchmarks are made from these
 // lists, so that a name typed wrong, or a function looked up under another's type, cannot compile.
 // Both libraries export the common ones.
+// clang-format off
 #define KVXSIM_COMMON_CONTROLS(X)                                                                   \
     X(KvxSim_InjectFault) X(KvxSim_InjectFaultAfter) X(KvxSim_ClearFaults) X(KvxSim_ReadJournal)   \
     X(KvxSim_ClearJournal) X(KvxSim_SetJournal) X(KvxSim_LoadConfiguration)
+// clang-format on
 // Only the camera library exports these.
+// clang-format off
 #define KVXSIM_CAMERA_CONTROLS(X)                                                                   \
     X(KvxSim_AddCameraAfterNextCount) X(KvxSim_SetFeatureAccess) X(KvxSim_ReadFeature)              \
     X(KvxSim_FireLineEdge) X(KvxSim_ReadFrameCounters) X(KvxSim_ReadCaptureState) X(KvxSim_CameraHandle)    \
     X(KvxSim_ListedCameraId)
+// clang-format on
 
 // One pointer per control function, null until resolved from a loaded library.
 struct KvxSimControls {

@@ -38,6 +38,7 @@ struct Format {
 
 constexpr uint8_t kRG[4] = {0, 1, 1, 2}, kGR[4] = {1, 0, 2, 1}, kGB[4] = {1, 2, 0, 1}, kBG[4] = {2, 1, 1, 0};
 
+// clang-format off
 #define KVXSIM_BAYER(order, cfa)                                                                       \
     {KvxPixelFormatBayer##order##8, Content::Bayer, Layout::Byte, 8, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
     {KvxPixelFormatBayer##order##10, Content::Bayer, Layout::Word, 10, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
@@ -67,6 +68,7 @@ constexpr Format kFormats[] = {
     {KvxPixelFormatYCbCr422_8_CbYCrY, Content::Uyvy, Layout::Byte, 8, {}},
 };
 #undef KVXSIM_BAYER
+// clang-format on
 
 const Format* FindFormat(uint32_t code) {
     for (const Format& format : kFormats)

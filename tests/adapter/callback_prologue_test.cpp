@@ -40,6 +40,7 @@ const char* const kInvalidChannel = "%s: ERROR. Invalid channelID=%lld. Availabl
 const char* const kClassPointer = "%s: ERROR. Invalid class pointer.";
 
 const std::vector<PrologueRow>& Rows() {
+    // clang-format off
     static const std::vector<PrologueRow> rows = {
         {"SetupCommonParams",
          [](VideoChannelDescriptor& d, char* t, int64_t c, int n) {
@@ -116,6 +117,7 @@ const std::vector<PrologueRow>& Rows() {
          },
          {"feature name", "answer"}, kClassPointer, "%s: ERROR. Invalid channelID=%lld. Available cameras=%d.", 1},
     };
+    // clang-format on
     return rows;
 }
 

@@ -266,6 +266,7 @@ TEST_F(SetupTest, FourModesWriteTheirTriggersAndLeaveTheirState) {
     const char* const kFrame = "FrameStart";
     // Every camera starts with AcquisitionStart On, FrameStart Off, both RisingEdge, the selector
     // on AcquisitionStart and ExposureMode TriggerWidth; the edge asked for is falling.
+    // clang-format off
     const std::vector<ModeRow> rows = {
         {"MANUAL from Software", 0, 0, "Software",
          {{S, kAcq}, {M, "Off"}, {S, kFrame}, {M, "On"}, {T, "Software"}},
@@ -321,6 +322,7 @@ TEST_F(SetupTest, FourModesWriteTheirTriggersAndLeaveTheirState) {
         {"HARDWARE SEMI-AUTO without TriggerSource", 0, 1, "", {{M, "Off"}, {M, "On"}, {E, "Timed"}},
          {"On", "", "FallingEdge"}, {"Off", "", "RisingEdge"}, kAcq, "Timed", "HARDWARE SEMI-AUTO"},
     };
+    // clang-format on
     std::vector<FeatureList> cameras;
     for (const ModeRow& row : rows) cameras.push_back(TriggerCamera(row.initialSource));
     HandOut(cameras);
@@ -373,6 +375,7 @@ struct ExposureRow {
 TEST_F(SetupTest, ExposureIsWrittenOnlyWithoutAutoExposureAndPrefersExposureTime) {
     const std::string abs = R"({"name": "ExposureTimeAbs", "type": "Float", "value": 8000, "min": 10, "max": 2000000})";
     const std::string continuous = Enum("ExposureAuto", R"("Off", "Once", "Continuous")", "Continuous");
+    // clang-format off
     const std::vector<ExposureRow> rows = {
         {"auto exposure Off", TriggerCamera(),
          {"KvxFeatureEnumGet(camera:#, \"ExposureAuto\") -> 0", "KvxFeatureFloatSet(camera:#, \"ExposureTime\", 2500) -> 0"},
@@ -394,6 +397,7 @@ TEST_F(SetupTest, ExposureIsWrittenOnlyWithoutAutoExposureAndPrefersExposureTime
         {"no exposure feature", TriggerCamera().Drop("ExposureTime"),
          {"KvxFeatureEnumGet(camera:#, \"ExposureAuto\") -> 0"}, nullptr, 1},
     };
+    // clang-format on
     std::vector<FeatureList> cameras;
     for (const ExposureRow& row : rows) cameras.push_back(row.features);
     HandOut(cameras);
@@ -441,6 +445,7 @@ TEST_F(SetupTest, RegionOfInterestEdgeCases) {
     const std::string e = "SetupCommonParams: ERROR. KvxFeatureIntSet ";
     const std::string notFound = "Reason=KvxErrorNotFound (-3)";
     const std::string other = kOther;
+    // clang-format off
     const std::vector<RoiRow> rows = {
         {"roiwidth above WidthMax is written as WidthMax, silently", TriggerCamera(), {}, 0, 0, 4000, 2000, 0, nullptr,
          {"OffsetX=0", "OffsetY=0", "WidthMax?", "Width=1936", "HeightMax?", "Height=1216", "OffsetX=0", "OffsetY=0"}, {}},
@@ -493,6 +498,7 @@ TEST_F(SetupTest, RegionOfInterestEdgeCases) {
          {}, 0, 0, 1936, 1216, 0, nullptr,
          {"OffsetX=0", "OffsetY=0", "WidthMax?", "Width=1936", "HeightMax?", "Height=1216", "OffsetX=0", "OffsetY=0"}, {}},
     };
+    // clang-format on
     std::vector<FeatureList> cameras;
     for (const RoiRow& row : rows) cameras.push_back(row.features);
     HandOut(cameras);
@@ -534,6 +540,7 @@ TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands
     const FeatureList withoutSource = TriggerCamera("");
     const FeatureList absOnly = TriggerCamera().Drop("ExposureTime").Put(
         "ExposureTimeAbs", R"({"name": "ExposureTimeAbs", "type": "Float", "value": 8000, "min": 10, "max": 2000000})");
+    // clang-format off
     const std::vector<FailureRow> rows = {
         {"TriggerSelector", TriggerCamera(), {{"KvxFeatureEnumSet", "TriggerSelector"}}, 0, 0, 0,
          "SetTriggerSelector: ERROR. KvxFeatureEnumSet TriggerSelector failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
@@ -572,6 +579,7 @@ TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands
          {{"KvxFeatureFloatSet", "ExposureTime"}, {"KvxFeatureIntSet", "OffsetY", 1}}, 0, 0, 1,
          "SetupCommonParams: ERROR. KvxFeatureFloatSet ExposureTime failed. ChannelID=<ch>. Reason=KvxErrorOther (-13)"},
     };
+    // clang-format on
     std::vector<FeatureList> cameras;
     for (const FailureRow& row : rows) cameras.push_back(row.features);
     HandOut(cameras);

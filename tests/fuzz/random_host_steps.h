@@ -10,6 +10,7 @@
 namespace randomhost {
 
 // X(name, exclusive): an exclusive step runs while no other host thread runs.
+// clang-format off
 #define RANDOM_HOST_OPS(X)                                                                                       \
     /* the host */                                                                                               \
     X(HandOut, true)        /* GetVideoChannel for 0, 1, ... until it answers 1: a new session */               \
@@ -39,6 +40,7 @@ namespace randomhost {
     X(HotPlug, true)        /* one more camera at the next listing */                                            \
     X(CameraLost, true)     /* the configuration changes under the adapter: every handle it holds is gone */     \
     X(Checkpoint, true)     /* the records of every channel are counted */
+// clang-format on
 
 enum class Op {
 #define RANDOM_HOST_OP_ENUM(name, exclusive) name,
