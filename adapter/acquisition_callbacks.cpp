@@ -31,8 +31,9 @@ uint32_t HOST_CALL StartAcquisition(char* errorText, int64_t channelID) {
 
 uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kStopSpec.label, static_cast<long long>(channelID));
-    return RunChannelCallback(kStopSpec, errorText, channelID, {},
-                              [](const ChannelCall& call) { return StopChannelAcquisition(call, g_session->Frames()); });
+    return RunChannelCallback(kStopSpec, errorText, channelID, {}, [](const ChannelCall& call) {
+        return StopChannelAcquisition(call, g_session->Frames());
+    });
 }
 
 }  // namespace adapter

@@ -59,12 +59,9 @@ uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t c
         std::lock_guard<std::mutex> lock(g_loaded.apiMutex);
         uint32_t index = 0;
         switch (prologue_detail::Admit(spec, errorText, channelID, pointers, index)) {
-            case prologue_detail::Admission::kNullPointer:
-                return 1;
-            case prologue_detail::Admission::kRefused:
-                return refused();
-            case prologue_detail::Admission::kAdmitted:
-                break;
+            case prologue_detail::Admission::kNullPointer: return 1;
+            case prologue_detail::Admission::kRefused: return refused();
+            case prologue_detail::Admission::kAdmitted: break;
         }
         uint32_t result = 1;
         {
@@ -80,8 +77,7 @@ uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t c
 template <typename Steps, typename Refused>
 uint32_t RunChannelCallback(const CallbackSpec& spec, char* errorText, int64_t channelID,
                             std::initializer_list<HostPointer> pointers, Steps steps, Refused refused) noexcept {
-    return RunChannelCallback(spec, errorText, channelID, pointers, steps, refused,
-                              prologue_detail::NothingAfterwards);
+    return RunChannelCallback(spec, errorText, channelID, pointers, steps, refused, prologue_detail::NothingAfterwards);
 }
 
 template <typename Steps>

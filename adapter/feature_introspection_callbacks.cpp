@@ -48,9 +48,8 @@ uint32_t HOST_CALL GetFeatureType(char* errorText, int64_t channelID, const char
 }
 
 uint32_t HOST_CALL GetValidEnum(char* errorText, int64_t channelID, const char* addr, int32_t index, char* entry) {
-    return RunChannelCallback(
-        kGetValidEnumSpec, errorText, channelID, {{addr, "feature name"}, {entry, "entry"}},
-        [&](const ChannelCall& call) { return GetAvailableEnumEntry(call, addr, index, entry); });
+    return RunChannelCallback(kGetValidEnumSpec, errorText, channelID, {{addr, "feature name"}, {entry, "entry"}},
+                              [&](const ChannelCall& call) { return GetAvailableEnumEntry(call, addr, index, entry); });
 }
 
 uint32_t HOST_CALL GetFeatureAttr(char* errorText, int64_t channelID, const char* addr, uint32_t selector,

@@ -3,15 +3,15 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/callbacks.h"
-#include "host/video_channel_descriptor.h"
 #include "adapter/host_call_guard.h"
-#include "platform/platform.h"
 #include "adapter/initialization.h"
 #include "adapter/shutdown.h"
 #include "channel/camera_lifecycle.h"
 #include "channel/channel_opening.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
+#include "host/video_channel_descriptor.h"
+#include "platform/platform.h"
 
 namespace adapter {
 

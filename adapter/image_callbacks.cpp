@@ -1,8 +1,8 @@
 // image_callbacks.cpp - GetImageStatus, GetImageAttributes and GetImage, wired to the channel's steps.
 #include "adapter/callback_prologue.h"
 #include "adapter/callbacks.h"
-#include "host/image_attributes.h"
 #include "channel/image_delivery.h"
+#include "host/image_attributes.h"
 
 namespace adapter {
 
@@ -49,7 +49,9 @@ uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageA
 uint32_t HOST_CALL GetImage(char* errorText, int64_t channelID, void* destination, uint32_t* imageStatus) {
     return RunChannelCallback(
         kImageSpec, errorText, channelID, {{imageStatus, "imageStatus"}},
-        [&](const ChannelCall& call) { return DeliverOldestFrame(call, g_session->Frames(), destination, *imageStatus); },
+        [&](const ChannelCall& call) {
+            return DeliverOldestFrame(call, g_session->Frames(), destination, *imageStatus);
+        },
         [&] {
             *imageStatus = kImageStatusFailed;
             return uint32_t{1};

@@ -7,10 +7,10 @@
 
 #include "adapter/adapter_state.h"
 #include "adapter/shutdown.h"
+#include "binding/api_path.h"
 #include "diag/adapter_log.h"
 #include "diag/environment_report.h"
 #include "diag/host_identification.h"
-#include "binding/api_path.h"
 #include "sdk/status_name.h"
 
 namespace adapter {
@@ -29,8 +29,8 @@ void LogBanner() {
     AdapterLog(__LINE__, "#########################################\n");
     AdapterLog(__LINE__, "KorvexVelmiraAdapter MODULE INITIALIZATION\n");
     AdapterLog(__LINE__, "#########################################\n");
-    AdapterLog(__LINE__, "%s: Adapter version: V%d.%d.%d.%s\n", kEntryLabel, kAdapterVersionMajor,
-               kAdapterVersionMinor, kAdapterVersionPatch, kAdapterBuildTag);
+    AdapterLog(__LINE__, "%s: Adapter version: V%d.%d.%d.%s\n", kEntryLabel, kAdapterVersionMajor, kAdapterVersionMinor,
+               kAdapterVersionPatch, kAdapterBuildTag);
 }
 
 // Starts the SDK; true when it is ready for the enumeration.
@@ -40,8 +40,7 @@ bool StartSdk(AdapterSession& session) {
     const binding::ApiVersion sdk = session.Sdk().GetVersion();
     const binding::ApiVersion transform = session.Transform().GetVersion();
     if (status != KvxErrorSuccess) {
-        AdapterLog(__LINE__,
-                   "%s: FAILED. Reason=%s (%d). Korvex V%d.%d.%d.%d, ImageTransform V%d.%d.%d.%d\n",
+        AdapterLog(__LINE__, "%s: FAILED. Reason=%s (%d). Korvex V%d.%d.%d.%d, ImageTransform V%d.%d.%d.%d\n",
                    "InitializeAdapter", StatusName(status), status, sdk.major, sdk.minor, sdk.patch, sdk.build,
                    transform.major, transform.minor, transform.patch, transform.build);
         return false;

@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "adapter/camera_table.h"
-#include "channel/frame_path.h"
 #include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
+#include "channel/frame_path.h"
 
 namespace adapter {
 

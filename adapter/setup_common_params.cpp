@@ -1,9 +1,9 @@
 // setup_common_params.cpp - the host callback that applies exposure, trigger mode and region of interest.
 #include "adapter/callback_prologue.h"
 #include "adapter/callbacks.h"
-#include "host/common_params.h"
 #include "channel/common_params_setup.h"
 #include "diag/adapter_log.h"
+#include "host/common_params.h"
 
 namespace adapter {
 

@@ -48,8 +48,7 @@ KvxError_t Camera::Open(uint32_t accessMode) {
     ArvCamera* camera = arv_camera_new(id_.c_str(), error.out());
     if (camera == nullptr) return error.failed() ? error.status() : KvxErrorNotFound;
     // Another host controls it: Aravis opens it all the same, but the camera refuses every write.
-    if (arv_camera_is_gv_device(camera) &&
-        !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(camera)))) {
+    if (arv_camera_is_gv_device(camera) && !arv_gv_device_is_controller(ARV_GV_DEVICE(arv_camera_get_device(camera)))) {
         g_object_unref(camera);
         return KvxErrorInvalidAccess;
     }

@@ -15,19 +15,16 @@ namespace {
 // longest an end of capture waits for it.
 constexpr guint64 kPopTimeoutUs = 20000;
 
-
 // Only a buffer Aravis completed has parts whose image properties it can answer; asking them of
 // any other buffer makes Aravis print a critical message for every frame.
 bool CarriesImage(ArvBuffer* buffer) {
     if (arv_buffer_get_status(buffer) != ARV_BUFFER_STATUS_SUCCESS || arv_buffer_get_n_parts(buffer) == 0) return false;
     switch (arv_buffer_get_payload_type(buffer)) {
-    case ARV_BUFFER_PAYLOAD_TYPE_IMAGE:
-    case ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA:
-        return true;
-    case ARV_BUFFER_PAYLOAD_TYPE_MULTIPART:  // the image functions read the first part
-        return arv_buffer_get_part_data_type(buffer, 0) == ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE;
-    default:
-        return false;
+        case ARV_BUFFER_PAYLOAD_TYPE_IMAGE:
+        case ARV_BUFFER_PAYLOAD_TYPE_EXTENDED_CHUNK_DATA: return true;
+        case ARV_BUFFER_PAYLOAD_TYPE_MULTIPART:  // the image functions read the first part
+            return arv_buffer_get_part_data_type(buffer, 0) == ARV_BUFFER_PART_DATA_TYPE_2D_IMAGE;
+        default: return false;
     }
 }
 
@@ -142,7 +139,8 @@ KvxError_t Capture::Revoke(const KvxFrame_t* frame) {
 
 KvxError_t Capture::RevokeAll() {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool inStream = std::any_of(frames_.begin(), frames_.end(), [](const auto& f) { return f->state == State::InStream; });
+    const bool inStream =
+        std::any_of(frames_.begin(), frames_.end(), [](const auto& f) { return f->state == State::InStream; });
     if (inStream && ending_) return KvxErrorBusy;
     if (inStream) DropStreamBuffers();
     while (!frames_.empty()) Forget(frames_.end() - 1);

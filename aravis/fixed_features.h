@@ -18,7 +18,7 @@ struct FixedFeature {
     std::string description;
     std::function<KvxError_t(std::string*)> readString;
     std::function<KvxError_t(int64_t*)> readInt;
-    std::function<KvxError_t(int64_t)> writeInt;  // absent: read-only
+    std::function<KvxError_t(int64_t)> writeInt;                        // absent: read-only
     std::function<KvxError_t(int64_t*, int64_t*, int64_t*)> intLimits;  // min, max, increment
     std::function<KvxError_t()> run;
 };

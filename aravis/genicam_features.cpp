@@ -308,8 +308,9 @@ KvxError_t GenicamFeatures::FloatRange(const char* name, double* min, double* ma
 
 KvxError_t GenicamFeatures::FloatIncrement(const char* name, bool* has, double* increment) {
     double inc = 0.0;
-    const KvxError_t status = Fetch(name, KvxFeatureDataFloat, Use::Query, &inc,
-                                    [](ArvGcFeatureNode* node, GError** e) { return arv_gc_float_get_inc(AsFloat(node), e); });
+    const KvxError_t status =
+        Fetch(name, KvxFeatureDataFloat, Use::Query, &inc,
+              [](ArvGcFeatureNode* node, GError** e) { return arv_gc_float_get_inc(AsFloat(node), e); });
     if (status != KvxErrorSuccess) return status;
     // Aravis answers G_MINDOUBLE for a node without an increment.
     *has = inc > G_MINDOUBLE;
@@ -329,9 +330,10 @@ ArvGcFeatureNode* GenicamFeatures::Entry(ArvGcFeatureNode* enumeration, const ch
 
 KvxError_t GenicamFeatures::EnumGet(const char* name, const char** entry) {
     const char* value = nullptr;
-    const KvxError_t status = Fetch(name, KvxFeatureDataEnum, Use::Read, &value, [](ArvGcFeatureNode* node, GError** e) {
-        return arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), e);
-    });
+    const KvxError_t status =
+        Fetch(name, KvxFeatureDataEnum, Use::Read, &value, [](ArvGcFeatureNode* node, GError** e) {
+            return arv_gc_enumeration_get_string_value(ARV_GC_ENUMERATION(node), e);
+        });
     if (status != KvxErrorSuccess) return status;
     if (value == nullptr) return KvxErrorInvalidValue;  // the camera's value matches no entry
     *entry = texts_.Intern(value);
@@ -406,8 +408,9 @@ KvxError_t GenicamFeatures::EnumAsString(const char* name, int64_t value, const 
 
 KvxError_t GenicamFeatures::StringGet(const char* name, std::string* value) {
     const char* read = nullptr;
-    const KvxError_t status = Fetch(name, KvxFeatureDataString, Use::Read, &read,
-                                    [](ArvGcFeatureNode* node, GError** e) { return arv_gc_string_get_value(AsString(node), e); });
+    const KvxError_t status =
+        Fetch(name, KvxFeatureDataString, Use::Read, &read,
+              [](ArvGcFeatureNode* node, GError** e) { return arv_gc_string_get_value(AsString(node), e); });
     if (status == KvxErrorSuccess) value->assign(read ? read : "");
     return status;
 }
@@ -446,9 +449,9 @@ KvxError_t GenicamFeatures::BoolSet(const char* name, bool value) {
 KvxError_t GenicamFeatures::CommandRun(const char* name) {
     ArvGcFeatureNode* node;
     const KvxError_t status = Resolve(name, KvxFeatureDataCommand, Use::Write, &node);
-    return status != KvxErrorSuccess ? status : Apply(node, [](ArvGcFeatureNode* n, GError** e) {
-        arv_gc_command_execute(ARV_GC_COMMAND(n), e);
-    });
+    return status != KvxErrorSuccess
+               ? status
+               : Apply(node, [](ArvGcFeatureNode* n, GError** e) { arv_gc_command_execute(ARV_GC_COMMAND(n), e); });
 }
 
 KvxError_t GenicamFeatures::CommandIsDone(const char* name, bool* done) {
@@ -466,7 +469,8 @@ KvxError_t GenicamFeatures::RawGet(const char* name, std::vector<char>* bytes) {
     if (status == KvxErrorSuccess) status = ReadNode(node, &length, LengthOf);
     if (status != KvxErrorSuccess) return status;
     std::vector<char> read(length, '\0');
-    status = Apply(node, [&](ArvGcFeatureNode* n, GError** e) { arv_gc_register_get(AsRegister(n), read.data(), length, e); });
+    status = Apply(
+        node, [&](ArvGcFeatureNode* n, GError** e) { arv_gc_register_get(AsRegister(n), read.data(), length, e); });
     if (status == KvxErrorSuccess) bytes->swap(read);
     return status;
 }
@@ -484,7 +488,8 @@ KvxError_t GenicamFeatures::RawSet(const char* name, const char* bytes, uint32_t
 KvxError_t GenicamFeatures::RawLength(const char* name, uint32_t* length) {
     uint64_t registerLength = 0;
     const KvxError_t status = Fetch(name, KvxFeatureDataRaw, Use::Query, &registerLength, LengthOf);
-    if (status == KvxErrorSuccess) *length = registerLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(registerLength);
+    if (status == KvxErrorSuccess)
+        *length = registerLength > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(registerLength);
     return status;
 }
 

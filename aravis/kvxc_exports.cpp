@@ -50,8 +50,7 @@ KvxError_t OnFeaturesChanging(KvxHandle_t handle, Fn&& fn) {
     for (const FeatureSet::Registration& r : affected) {
         try {
             r.callback(handle, r.name.c_str(), r.context);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return status;
 }
@@ -115,8 +114,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxStartup(const char* configPath
 extern "C" PLATFORM_EXPORT void KVX_CALL KvxShutdown(void) {
     try {
         Sdk::Get().Shutdown();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCamerasList(KvxCameraInfo* list, uint32_t listLength,
@@ -157,7 +155,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraOpen(const char* cameraI
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return Sdk::Get().Close(found); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return Sdk::Get().Close(found); });
+    });
 }
 
 // --- Feature listing and access ------------------------------------------------------------------------
@@ -392,7 +392,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumEntryGet(KvxHandle_
                                                                       const char* entryName, void* entry,
                                                                       uint32_t sizeofEntry) {
     // The contract fixes no layout for an entry record.
-    return Guarded([&]() -> KvxError_t { return OnFeatures(handle, [](FeatureSet&) -> KvxError_t { return NotImplementedHere(); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnFeatures(handle, [](FeatureSet&) -> KvxError_t { return NotImplementedHere(); });
+    });
 }
 
 // --- String, Boolean, Command --------------------------------------------------------------------------
@@ -431,7 +433,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureStringMaxlengthQuery(Kv
     });
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t handle, const char* name, KvxBool_t* value) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t handle, const char* name,
+                                                                 KvxBool_t* value) {
     return Guarded([&]() -> KvxError_t {
         return OnFeatures(handle, [&](FeatureSet& set) -> KvxError_t {
             if (name == nullptr || value == nullptr) return KvxErrorBadParameter;
@@ -443,7 +446,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t han
     });
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t handle, const char* name, KvxBool_t value) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t handle, const char* name,
+                                                                 KvxBool_t value) {
     return Guarded([&]() -> KvxError_t {
         return OnFeaturesChanging(handle, [&](FeatureSet& set) -> KvxError_t {
             if (name == nullptr) return KvxErrorBadParameter;
@@ -489,8 +493,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawGet(KvxHandle_t hand
     });
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawSet(KvxHandle_t handle, const char* name, const char* buffer,
-                                                                uint32_t bufferSize) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawSet(KvxHandle_t handle, const char* name,
+                                                                const char* buffer, uint32_t bufferSize) {
     return Guarded([&]() -> KvxError_t {
         return OnFeaturesChanging(handle, [&](FeatureSet& set) -> KvxError_t {
             if (name == nullptr || buffer == nullptr) return KvxErrorBadParameter;
@@ -552,19 +556,27 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameAnnounce(KvxHandle_t came
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevoke(KvxHandle_t camera, const KvxFrame_t* frame) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [&](Camera& found) -> KvxError_t { return found.Frames().Revoke(frame); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [&](Camera& found) -> KvxError_t { return found.Frames().Revoke(frame); });
+    });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevokeAll(KvxHandle_t camera) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.Frames().RevokeAll(); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.Frames().RevokeAll(); });
+    });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureStart(KvxHandle_t camera) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.CaptureStart(); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.CaptureStart(); });
+    });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureEnd(KvxHandle_t camera) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.CaptureEnd(); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.CaptureEnd(); });
+    });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameQueue(KvxHandle_t camera, const KvxFrame_t* frame,
@@ -588,7 +600,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameWait(KvxHandle_t c
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureQueueFlush(KvxHandle_t camera) {
-    return Guarded([&]() -> KvxError_t { return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.Frames().Flush(); }); });
+    return Guarded([&]() -> KvxError_t {
+        return OnOpenCamera(camera, [](Camera& found) -> KvxError_t { return found.Frames().Flush(); });
+    });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxChunkDataAccess(const KvxFrame_t* frame,

@@ -36,7 +36,9 @@ bool IdentifyByAddress(const std::string& address, DeviceIdentity* identity) {
     identity->vendor = Text(arv_camera_get_vendor_name(camera, nullptr));
     identity->model = Text(arv_camera_get_model_name(camera, nullptr));
     identity->serial = Text(arv_camera_get_device_serial_number(camera, nullptr));
-    identity->protocol = arv_camera_is_gv_device(camera) ? "GigEVision" : arv_camera_is_uv_device(camera) ? "USB3Vision" : "";
+    identity->protocol = arv_camera_is_gv_device(camera)   ? "GigEVision"
+                         : arv_camera_is_uv_device(camera) ? "USB3Vision"
+                                                           : "";
     g_object_unref(camera);
     return true;
 }

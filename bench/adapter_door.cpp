@@ -1,13 +1,13 @@
 // adapter_door.cpp - the benchmarks' host: environment, the simulator's controls, the channels.
 #include "bench/adapter_door.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
-#include "platform/support.h"
 #include "platform/registry_edit.h"
+#include "platform/support.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +30,9 @@ char* FreshText() {
 
 DoorEnvironment::DoorEnvironment() {
     static std::atomic<unsigned> doors{0};
-    folder_ = (fs::temp_directory_path() /
-               ("velmira-bench-" + std::to_string(getpid()) + "-" + std::to_string(doors++)))
-                  .string();
+    folder_ =
+        (fs::temp_directory_path() / ("velmira-bench-" + std::to_string(getpid()) + "-" + std::to_string(doors++)))
+            .string();
     fs::create_directories(folder_);
     platform::SetEnvironment("KORVEX_HOME", (BuildFolder() / "korvex-home").string().c_str());
     platform::SetEnvironment("VELMIRA_COMMON_DOCUMENTS", (fs::path(folder_) / "documents").string().c_str());
@@ -66,7 +66,9 @@ SimulatorControl::~SimulatorControl() {
     if (module_ != nullptr) platform::FreeLibraryModule(module_);
 }
 
-bool SimulatorControl::LoadConfiguration(const std::string& json) const { return controls_.KvxSim_LoadConfiguration(json.c_str()) == 0; }
+bool SimulatorControl::LoadConfiguration(const std::string& json) const {
+    return controls_.KvxSim_LoadConfiguration(json.c_str()) == 0;
+}
 
 int32_t SimulatorControl::FireLineEdge(const char* cameraId, const char* line) const {
     return controls_.KvxSim_FireLineEdge(cameraId, line, 1);
@@ -113,7 +115,8 @@ AdapterDoor::~AdapterDoor() {
     for (size_t i = 0; i < started_.size(); ++i)
         if (started_[i]) Stop(static_cast<int64_t>(i));
     for (size_t i = 0; i < descriptors_.size(); ++i)
-        if (descriptors_[i].ReleaseVideoChannel) descriptors_[i].ReleaseVideoChannel(FreshText(), static_cast<int64_t>(i));
+        if (descriptors_[i].ReleaseVideoChannel)
+            descriptors_[i].ReleaseVideoChannel(FreshText(), static_cast<int64_t>(i));
 }
 
 bool AdapterDoor::Start(int64_t channel) {

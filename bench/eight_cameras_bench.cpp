@@ -29,22 +29,21 @@ constexpr double kShareOfMemcpy = 0.8;
 constexpr auto kLoadTime = std::chrono::milliseconds(2000);
 const char* const kName = "eight-cameras/host-threads";
 
-const bool kGoal = bench::AddGoal({"eight-cameras", "1.0",
-                                   [](const bench::Measurements& m) -> std::optional<double> {
-                                       const auto it = m.find(kName);
-                                       if (it == m.end()) return std::nullopt;
-                                       return it->second.counters.at("delivered/produced");
-                                   },
-                                   [](const bench::Measurements& m) -> std::string {
-                                       const auto it = m.find(kName);
-                                       if (it == m.end()) return "";
-                                       char note[160];
-                                       std::snprintf(note, sizeof note,
-                                                     "%.2f GB/s delivered, memcpy of one thread %.2f GB/s",
-                                                     it->second.counters.at("GB/s"),
-                                                     it->second.counters.at("memcpy GB/s"));
-                                       return note;
-                                   }});
+const bool kGoal =
+    bench::AddGoal({"eight-cameras", "1.0",
+                    [](const bench::Measurements& m) -> std::optional<double> {
+                        const auto it = m.find(kName);
+                        if (it == m.end()) return std::nullopt;
+                        return it->second.counters.at("delivered/produced");
+                    },
+                    [](const bench::Measurements& m) -> std::string {
+                        const auto it = m.find(kName);
+                        if (it == m.end()) return "";
+                        char note[160];
+                        std::snprintf(note, sizeof note, "%.2f GB/s delivered, memcpy of one thread %.2f GB/s",
+                                      it->second.counters.at("GB/s"), it->second.counters.at("memcpy GB/s"));
+                        return note;
+                    }});
 
 // Bytes a second one thread copies from frame to frame of this size (about a quarter second).
 double MemcpyBytesPerSecond() {

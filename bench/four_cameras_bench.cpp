@@ -30,27 +30,26 @@ constexpr auto kLoadTime = std::chrono::milliseconds(250);
 const char* const kName = "four-cameras/host-threads";
 const char* const kWriterName = "four-cameras/one-thread-writing";
 
-const bool kGoal = bench::AddGoal({"four-cameras", "1.0",
-                                   [](const bench::Measurements& m) -> std::optional<double> {
-                                       const auto it = m.find(kName);
-                                       if (it == m.end()) return std::nullopt;
-                                       return it->second.counters.at("received/produced");
-                                   },
-                                   [](const bench::Measurements& m) -> std::string {
-                                       const auto it = m.find(kName);
-                                       if (it == m.end()) return "";
-                                       const double rate = it->second.counters.at("frames/s");
-                                       char note[160];
-                                       int length = std::snprintf(note, sizeof note,
-                                                                  "%.0f frames/s (%.0f a camera, %.2f GB/s)", rate,
-                                                                  rate / kCameras, rate * kImageBytes / 1e9);
-                                       const auto writer = m.find(kWriterName);
-                                       if (writer != m.end() && writer->second.realTimeNs > 0 && length > 0)
-                                           std::snprintf(note + length, sizeof note - length,
-                                                         "; one thread writing the frames alone: %.0f frames/s",
-                                                         1e9 / writer->second.realTimeNs);
-                                       return note;
-                                   }});
+const bool kGoal = bench::AddGoal(
+    {"four-cameras", "1.0",
+     [](const bench::Measurements& m) -> std::optional<double> {
+         const auto it = m.find(kName);
+         if (it == m.end()) return std::nullopt;
+         return it->second.counters.at("received/produced");
+     },
+     [](const bench::Measurements& m) -> std::string {
+         const auto it = m.find(kName);
+         if (it == m.end()) return "";
+         const double rate = it->second.counters.at("frames/s");
+         char note[160];
+         int length = std::snprintf(note, sizeof note, "%.0f frames/s (%.0f a camera, %.2f GB/s)", rate,
+                                    rate / kCameras, rate * kImageBytes / 1e9);
+         const auto writer = m.find(kWriterName);
+         if (writer != m.end() && writer->second.realTimeNs > 0 && length > 0)
+             std::snprintf(note + length, sizeof note - length, "; one thread writing the frames alone: %.0f frames/s",
+                           1e9 / writer->second.realTimeNs);
+         return note;
+     }});
 
 std::string CameraId(int camera) { return "DEV_FREE" + std::to_string(camera); }
 

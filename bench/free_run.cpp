@@ -11,7 +11,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One host thread's channel: polls and fetches until `running` falls.
-uint64_t PollAndFetch(AdapterDoor& door, int64_t channel, const std::atomic<bool>& running, std::vector<uint8_t>& image) {
+uint64_t PollAndFetch(AdapterDoor& door, int64_t channel, const std::atomic<bool>& running,
+                      std::vector<uint8_t>& image) {
     uint64_t received = 0;
     ImageAttributes attributes = {};
     attributes.layoutLevel = sizeof attributes;

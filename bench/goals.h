@@ -14,8 +14,8 @@
 namespace bench {
 
 struct Measurement {
-    double realTimeNs = 0;                     // per iteration; the median when runs were repeated
-    std::map<std::string, double> counters;    // the benchmark's counters, as reported
+    double realTimeNs = 0;                   // per iteration; the median when runs were repeated
+    std::map<std::string, double> counters;  // the benchmark's counters, as reported
 };
 
 // By benchmark name without arguments and suffixes ("demosaic/cv::cvtColor").

@@ -80,8 +80,20 @@ void CopyOfTheSameBytes(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(OpenCvSplit)->Name("plane-split/cv::split")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Ours, fastest, std::nullopt)->Name("plane-split/SplitRgbPlanes")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Ours, avx2, PlaneSplitPath::Avx2)->Name("plane-split/avx2")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Ours, ssse3, PlaneSplitPath::Ssse3)->Name("plane-split/ssse3")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Ours, portable, PlaneSplitPath::Portable)->Name("plane-split/portable")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Ours, fastest, std::nullopt)
+    ->Name("plane-split/SplitRgbPlanes")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Ours, avx2, PlaneSplitPath::Avx2)
+    ->Name("plane-split/avx2")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Ours, ssse3, PlaneSplitPath::Ssse3)
+    ->Name("plane-split/ssse3")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Ours, portable, PlaneSplitPath::Portable)
+    ->Name("plane-split/portable")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CopyOfTheSameBytes)->Name("plane-split/memcpy")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
+#include "binding/library_binding.h"
 #include "platform/platform.h"
 #include "sdk/kvx_api.h"
-#include "binding/library_binding.h"
 
 namespace adapter {
 

@@ -32,14 +32,14 @@ bool AssignProcAddress(platform::ModuleHandle module, const char* label, const E
 }  // namespace binding
 
 // Declares a typed pointer member and a forwarding member function named after the entry point.
-#define KVX_BINDING_MEMBER(name, ret, params)                        \
-public:                                                              \
-    template <typename... Arguments>                                 \
-    ret name(Arguments... arguments) const {                         \
-        return p##name(arguments...);                                \
-    }                                                                \
-                                                                     \
-private:                                                             \
+#define KVX_BINDING_MEMBER(name, ret, params) \
+public:                                       \
+    template <typename... Arguments>          \
+    ret name(Arguments... arguments) const {  \
+        return p##name(arguments...);         \
+    }                                         \
+                                              \
+private:                                      \
     name##_t p##name = nullptr;
 
 #define KVX_BINDING_SLOT(name, ret, params) {#name, &p##name},

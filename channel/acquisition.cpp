@@ -91,8 +91,8 @@ bool AnnounceFrames(const ChannelCall& call) {
             entry.framesAnnounced = true;
             continue;
         }
-        ReportFailure(call.errorText, "%s: ERROR. KvxFrameAnnounce failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, call.PrintedChannel(), StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR. KvxFrameAnnounce failed. ChannelID=%lld. Reason=%s (%d).", call.label,
+                      call.PrintedChannel(), StatusName(status), status);
         RevokeAfterFailure(call);
         return false;
     }
@@ -142,13 +142,13 @@ bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) 
     if (status != KvxErrorSuccess) {
         // What this start announced goes back, so that a later payload change is not refused
         // for records the SDK would otherwise still hold.
-        ReportFailure(call.errorText, "%s: ERROR. KvxCaptureStart failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, call.PrintedChannel(), StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR. KvxCaptureStart failed. ChannelID=%lld. Reason=%s (%d).", call.label,
+                      call.PrintedChannel(), StatusName(status), status);
         RevokeAfterFailure(call);
         return false;
     }
-    AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label, call.PrintedChannel(),
-               PrintedCamera(handle));
+    AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label,
+               call.PrintedChannel(), PrintedCamera(handle));
     admitted = frames.Admit(handle);
     if (QueueFrames(call, frames)) return true;
     // Frames stored meanwhile belong to records about to be revoked.
@@ -168,8 +168,8 @@ bool RunAcquisitionStart(const ChannelCall& call, FramePath& frames, bool admitt
     const bool admittedNow = frames.Admit(handle) || admittedByThisCall;
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStart");
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, call.PrintedChannel(), StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).", call.label,
+                      call.PrintedChannel(), StatusName(status), status);
         if (admittedNow) frames.Refuse(handle);
         return false;
     }
@@ -180,8 +180,8 @@ bool RunAcquisitionStart(const ChannelCall& call, FramePath& frames, bool admitt
 bool FireSoftwareTrigger(const ChannelCall& call) {
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(call.entry.cameraHandle, "TriggerSoftware");
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. TriggerSoftware failed. ChannelID=%lld. Reason=%s (%d).",
-                      call.label, call.PrintedChannel(), StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR. TriggerSoftware failed. ChannelID=%lld. Reason=%s (%d).", call.label,
+                      call.PrintedChannel(), StatusName(status), status);
         return false;
     }
     AdapterLog(__LINE__, "%s: KvxFeatureCommandRun->TriggerSoftware success.\n", call.label);

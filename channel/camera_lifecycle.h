@@ -7,9 +7,9 @@ namespace adapter {
 
 // How a callback that finds its camera closed opens it.
 enum class OnDemandOpen {
-    kNever,               // works with whatever handle the entry holds (possibly none)
-    kOpen,                // opens and leaves the camera open
-    kOpenAndNegotiate,    // the same, then lets a GigE Vision camera negotiate its packet size
+    kNever,             // works with whatever handle the entry holds (possibly none)
+    kOpen,              // opens and leaves the camera open
+    kOpenAndNegotiate,  // the same, then lets a GigE Vision camera negotiate its packet size
 };
 
 // Opens the camera when the entry holds no handle. False when the SDK refused; the failure is
@@ -18,9 +18,9 @@ bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode);
 
 // The operations that close cameras word their failures differently.
 struct CloseMessages {
-    const char* flushFailed;   // "%s ... %lld ..." with the label and the channel
+    const char* flushFailed;  // "%s ... %lld ..." with the label and the channel
     const char* revokeFailed;
-    const char* stopFailed;     // "%s ... %lld ... Reason=%s (%d)" with the label, the channel and the status
+    const char* stopFailed;  // "%s ... %lld ... Reason=%s (%d)" with the label, the channel and the status
     const char* captureEndFailed;
 };
 

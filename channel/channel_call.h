@@ -6,17 +6,17 @@
 
 #include <cstdint>
 
-#include "channel/channel_entry.h"
 #include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
+#include "channel/channel_entry.h"
 
 namespace adapter {
 
 struct ChannelCall {
-    const char* label;    // the operation's name, first in every message
-    char* errorText;      // the host's 256-byte buffer; may be null (then only the log is told)
-    int64_t channelID;    // as the host passed it
-    uint32_t index;       // the same, validated
+    const char* label;  // the operation's name, first in every message
+    char* errorText;    // the host's 256-byte buffer; may be null (then only the log is told)
+    int64_t channelID;  // as the host passed it
+    uint32_t index;     // the same, validated
     ChannelEntry& entry;
     const KvxCameraInfo& info;
     CKorvelAPIAccess& sdk;

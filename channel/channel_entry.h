@@ -35,7 +35,7 @@ enum : int32_t {
 };
 
 struct ChannelEntry {
-    KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
+    KvxHandle_t cameraHandle = nullptr;                 // empty while the camera is closed
     std::vector<FeatureRecord> featureInfos;            // in the SDK's listing order
     std::vector<CompatibleFeature> compatibleFeatures;  // sorted by name
     FrameRecords frames;                                // announced to the SDK during acquisition

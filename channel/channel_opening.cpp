@@ -182,8 +182,8 @@ bool OpenAndExamineChannel(const ChannelCall& call, VideoChannelDescriptor& desc
     KvxHandle_t handle = nullptr;
     const KvxError_t status = call.sdk.KvxCameraOpen(call.info.cameraId, KvxAccessModeFull, &handle);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. Error while opening camera. ChannelID=%d. Reason=%s (%d)",
-                      call.label, call.index, StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR. Error while opening camera. ChannelID=%d. Reason=%s (%d)", call.label,
+                      call.index, StatusName(status), status);
         return false;
     }
     AdapterLog(__LINE__, "%s: Camera OPENED successfully. channelID %d (%s [%s])\n", call.label, call.index,

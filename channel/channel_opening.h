@@ -1,8 +1,8 @@
 // channel_opening.h - examining a channel's camera once, so that the host's descriptor can be filled.
 #pragma once
 
-#include "host/video_channel_descriptor.h"
 #include "channel/channel_call.h"
+#include "host/video_channel_descriptor.h"
 
 namespace adapter {
 

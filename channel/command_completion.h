@@ -14,7 +14,6 @@ enum class CommandCompletion {
 // Asks KvxFeatureCommandIsDone, then pauses 50 ms, until the command reports done, the query
 // fails or more than `timeoutMs` passed since the first query. The limit is checked before each
 // pause, so even a command done at once costs one pause.
-CommandCompletion AwaitCommandDone(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* command,
-                                   long long timeoutMs);
+CommandCompletion AwaitCommandDone(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* command, long long timeoutMs);
 
 }  // namespace adapter

@@ -85,22 +85,20 @@ struct RoiAxis {
     const char* sizeFailed;     // "%s ... %d ... %lld ... Reason=%s (%d)" with the size written
 };
 
-constexpr RoiAxis kRoiX = {
-    "OffsetX",
-    "Width",
-    "WidthMax",
-    "%s: WARNING. KvxFeatureIntSet OffsetX=%d failed. ChannelID=%lld. Reason=%s (%d)",
-    "%s: ERROR. KvxFeatureIntSet OffsetX=%d failed. ChannelID=%lld. Reason=%s (%d)",
-    "%s: WARNING. KvxFeatureIntGet WidthMax failed. ChannelID=%d. Reason=%s (%d)\n",
-    "%s: ERROR. KvxFeatureIntSet Width=%d failed. ChannelID=%lld. Reason=%s (%d)"};
-constexpr RoiAxis kRoiY = {
-    "OffsetY",
-    "Height",
-    "HeightMax",
-    "%s: WARNING. KvxFeatureIntSet OffsetY=%d failed. ChannelID=%lld. Reason=%s (%d)",
-    "%s: ERROR. KvxFeatureIntSet OffsetY=%d failed. ChannelID=%lld. Reason=%s (%d)",
-    "%s: WARNING. KvxFeatureIntGet HeightMax failed. ChannelID=%d. Reason=%s (%d)\n",
-    "%s: ERROR. KvxFeatureIntSet Height=%d failed. ChannelID=%lld. Reason=%s (%d)"};
+constexpr RoiAxis kRoiX = {"OffsetX",
+                           "Width",
+                           "WidthMax",
+                           "%s: WARNING. KvxFeatureIntSet OffsetX=%d failed. ChannelID=%lld. Reason=%s (%d)",
+                           "%s: ERROR. KvxFeatureIntSet OffsetX=%d failed. ChannelID=%lld. Reason=%s (%d)",
+                           "%s: WARNING. KvxFeatureIntGet WidthMax failed. ChannelID=%d. Reason=%s (%d)\n",
+                           "%s: ERROR. KvxFeatureIntSet Width=%d failed. ChannelID=%lld. Reason=%s (%d)"};
+constexpr RoiAxis kRoiY = {"OffsetY",
+                           "Height",
+                           "HeightMax",
+                           "%s: WARNING. KvxFeatureIntSet OffsetY=%d failed. ChannelID=%lld. Reason=%s (%d)",
+                           "%s: ERROR. KvxFeatureIntSet OffsetY=%d failed. ChannelID=%lld. Reason=%s (%d)",
+                           "%s: WARNING. KvxFeatureIntGet HeightMax failed. ChannelID=%d. Reason=%s (%d)\n",
+                           "%s: ERROR. KvxFeatureIntSet Height=%d failed. ChannelID=%lld. Reason=%s (%d)"};
 
 // The first fatal failure decides the result; from then on the size and final offset writes
 // keep their failures to themselves.
@@ -151,7 +149,8 @@ void ResetTriggerSource(const ChannelCall& call) {
     const KvxError_t status = call.sdk.KvxFeatureEnumGet(call.entry.cameraHandle, "TriggerSource", &current);
     if (status != KvxErrorSuccess) {
         // The current source is unknown then, so it is left as it is.
-        ReportFailure(call.errorText, "%s: ERROR. KvxFeatureEnumGet TriggerSource failed. ChannelID=%lld. Reason=%s (%d)",
+        ReportFailure(call.errorText,
+                      "%s: ERROR. KvxFeatureEnumGet TriggerSource failed. ChannelID=%lld. Reason=%s (%d)",
                       kTriggerSourceResetWrite.label, call.PrintedChannel(), StatusName(status), status);
         return;
     }
@@ -237,8 +236,8 @@ void SetTriggerActivation(const ChannelCall& call, bool risingEdge) {
 void ResetOffset(const ChannelCall& call, const RoiAxis& axis, int32_t requested) {
     const KvxError_t status = call.sdk.KvxFeatureIntSet(call.entry.cameraHandle, axis.offset, 0);
     if (status != KvxErrorSuccess)
-        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(), StatusName(status),
-                      status);
+        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(),
+                      StatusName(status), status);
 }
 
 void WriteSize(const ChannelCall& call, const RoiAxis& axis, int32_t requested, FatalFailure& fatal) {
@@ -262,11 +261,12 @@ void WriteOffset(const ChannelCall& call, const RoiAxis& axis, int32_t requested
     const KvxError_t status = call.sdk.KvxFeatureIntSet(call.entry.cameraHandle, axis.offset, requested);
     if (status == KvxErrorSuccess || fatal.Recorded()) return;
     if (status == KvxErrorNotFound && requested == 0) {
-        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(), StatusName(status),
-                      status);
+        ReportFailure(call.errorText, axis.offsetWarning, call.label, requested, call.PrintedChannel(),
+                      StatusName(status), status);
         return;
     }
-    ReportFailure(call.errorText, axis.offsetFailed, call.label, requested, call.PrintedChannel(), StatusName(status), status);
+    ReportFailure(call.errorText, axis.offsetFailed, call.label, requested, call.PrintedChannel(), StatusName(status),
+                  status);
     fatal.Record();
 }
 

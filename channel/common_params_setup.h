@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host/common_params.h"
 #include "channel/channel_call.h"
+#include "host/common_params.h"
 
 namespace adapter {
 

@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "host/feature_types.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
+#include "host/feature_types.h"
 #include "sdk/status_name.h"
 
 namespace adapter {
@@ -20,9 +20,9 @@ struct HostTypeCode {
 };
 
 constexpr HostTypeCode kHostTypeCodes[] = {
-    {KvxFeatureDataInt, kHostFeatureInt},       {KvxFeatureDataFloat, kHostFeatureFloat},
-    {KvxFeatureDataEnum, kHostFeatureEnum},     {KvxFeatureDataString, kHostFeatureString},
-    {KvxFeatureDataBool, kHostFeatureBool},     {KvxFeatureDataCommand, kHostFeatureCommand},
+    {KvxFeatureDataInt, kHostFeatureInt},   {KvxFeatureDataFloat, kHostFeatureFloat},
+    {KvxFeatureDataEnum, kHostFeatureEnum}, {KvxFeatureDataString, kHostFeatureString},
+    {KvxFeatureDataBool, kHostFeatureBool}, {KvxFeatureDataCommand, kHostFeatureCommand},
 };
 
 HostFeatureType HostTypeOf(uint32_t featureDataType) {

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/video_channel_descriptor.h"
 #include "channel/command_completion.h"
 #include "channel/feature_lookup.h"
 #include "channel/host_text.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
+#include "host/video_channel_descriptor.h"
 #include "sdk/status_name.h"
 
 namespace adapter {
@@ -34,8 +34,7 @@ KvxError_t ReadInt(CKorvelAPIAccess& sdk, KvxHandle_t handle, const char* addr, 
     int64_t number = 0;
     const KvxError_t status = sdk.KvxFeatureIntGet(handle, addr, &number);
     // Unsigned on purpose: hosts have always read -1 as 18446744073709551615.
-    if (status == KvxErrorSuccess)
-        FormatHostText(value, "%llu", static_cast<unsigned long long>(number));
+    if (status == KvxErrorSuccess) FormatHostText(value, "%llu", static_cast<unsigned long long>(number));
     return status;
 }
 
@@ -226,9 +225,8 @@ uint32_t ExecuteFeatureCommand(const ChannelCall& call, const char* addr) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, addr);
     if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText,
-                      "%s: ERROR while executing command. ChannelID=%lld. Feature='%s'. Reason=%s (%d)", call.label,
-                      static_cast<long long>(call.channelID), addr, StatusName(status), status);
+        ReportFailure(call.errorText, "%s: ERROR while executing command. ChannelID=%lld. Feature='%s'. Reason=%s (%d)",
+                      call.label, static_cast<long long>(call.channelID), addr, StatusName(status), status);
         return 1;
     }
     AdapterLog(__LINE__, "%s: SUCCESS. ChannelID=%d. Feature='%s' executed.\n", call.label, call.index, addr);

@@ -1,9 +1,9 @@
 // frame_reception.h - what becomes of a delivered frame once its channel is known.
 #pragma once
 
+#include "binding/korvel_api_access.h"
 #include "channel/channel_entry.h"
 #include "channel/frame_queue.h"
-#include "binding/korvel_api_access.h"
 
 namespace adapter {
 

@@ -16,9 +16,12 @@ struct MonoFormat {
 // The six mono formats a host takes unconverted. Every other format is converted to RGB8 and
 // handed over as three planes (kHostImageRgbPlanes).
 constexpr MonoFormat kMonoFormats[] = {
-    {KvxPixelFormatMono8, kHostImageMono8},   {KvxPixelFormatMono10, kHostImageMono10},
-    {KvxPixelFormatMono12Packed, kHostImageMono12Packed}, {KvxPixelFormatMono12, kHostImageMono12},
-    {KvxPixelFormatMono14, kHostImageMono14}, {KvxPixelFormatMono16, kHostImageMono16},
+    {KvxPixelFormatMono8, kHostImageMono8},
+    {KvxPixelFormatMono10, kHostImageMono10},
+    {KvxPixelFormatMono12Packed, kHostImageMono12Packed},
+    {KvxPixelFormatMono12, kHostImageMono12},
+    {KvxPixelFormatMono14, kHostImageMono14},
+    {KvxPixelFormatMono16, kHostImageMono16},
 };
 
 inline bool IsMonoFormat(uint32_t pixelFormat) {

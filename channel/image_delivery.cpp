@@ -16,7 +16,6 @@ namespace adapter {
 
 namespace {
 
-
 // The bytes the frame's image takes, from its own size and format.
 uint64_t ImageBytes(const KvxFrame_t& frame) {
     const uint64_t bits = uint64_t{frame.width} * frame.height * KvxPixelFormatBits(frame.pixelFormat);
@@ -149,7 +148,8 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* de
     imageStatus = kImageStatusReady;
     uint32_t result = 0;
     if (!delivered) {
-        ReportFailure(call.errorText, "%s: ERROR. Image conversion failed. channelID=%lld.", call.label, call.PrintedChannel());
+        ReportFailure(call.errorText, "%s: ERROR. Image conversion failed. channelID=%lld.", call.label,
+                      call.PrintedChannel());
         imageStatus = kImageStatusFailed;
         result = 1;
     }

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "host/image_attributes.h"
 #include "channel/channel_call.h"
 #include "channel/frame_path.h"
+#include "host/image_attributes.h"
 
 namespace adapter {
 

@@ -55,8 +55,9 @@ __attribute__((target("ssse3"))) inline __m128i Mask128(int block, int plane) {
 }
 
 __attribute__((target("ssse3"))) inline __m128i Gather128(const __m128i (&in)[3], int plane) {
-    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], Mask128(0, plane)), _mm_shuffle_epi8(in[1], Mask128(1, plane))),
-                        _mm_shuffle_epi8(in[2], Mask128(2, plane)));
+    return _mm_or_si128(
+        _mm_or_si128(_mm_shuffle_epi8(in[0], Mask128(0, plane)), _mm_shuffle_epi8(in[1], Mask128(1, plane))),
+        _mm_shuffle_epi8(in[2], Mask128(2, plane)));
 }
 
 __attribute__((target("ssse3"))) size_t SplitSsse3(const uint8_t* rgb, size_t pixelCount, uint8_t* planes) {
@@ -90,9 +91,9 @@ __attribute__((target("avx2"))) size_t SplitAvx2(const uint8_t* rgb, size_t pixe
         const __m256i in[3] = {_mm256_permute2x128_si256(b01, b23, 0x30), _mm256_permute2x128_si256(b01, b45, 0x21),
                                _mm256_permute2x128_si256(b23, b45, 0x30)};
         for (int plane = 0; plane < 3; ++plane) {
-            const __m256i bytes = _mm256_or_si256(
-                _mm256_or_si256(_mm256_shuffle_epi8(in[0], Mask256(0, plane)), _mm256_shuffle_epi8(in[1], Mask256(1, plane))),
-                _mm256_shuffle_epi8(in[2], Mask256(2, plane)));
+            const __m256i bytes = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], Mask256(0, plane)),
+                                                                  _mm256_shuffle_epi8(in[1], Mask256(1, plane))),
+                                                  _mm256_shuffle_epi8(in[2], Mask256(2, plane)));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(planes + plane * pixelCount + i), bytes);
         }
     }
@@ -105,16 +106,12 @@ __attribute__((target("avx2"))) size_t SplitAvx2(const uint8_t* rgb, size_t pixe
 
 bool PlaneSplitPathAvailable(PlaneSplitPath path) {
     switch (path) {
-        case PlaneSplitPath::Portable:
-            return true;
+        case PlaneSplitPath::Portable: return true;
 #ifdef PLANE_SPLIT_VECTOR_PATHS
-        case PlaneSplitPath::Ssse3:
-            return platform::CpuHasSsse3();
-        case PlaneSplitPath::Avx2:
-            return platform::CpuHasAvx2();
+        case PlaneSplitPath::Ssse3: return platform::CpuHasSsse3();
+        case PlaneSplitPath::Avx2: return platform::CpuHasAvx2();
 #endif
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -46,10 +46,8 @@ bool isProcessRunningAsAdmin() { return IsElevated(platform::QueryProcessElevati
 bool IsElevated(platform::Elevation answer) {
     const char* const label = "isProcessRunningAsAdmin";
     switch (answer) {
-        case platform::Elevation::kElevated:
-            return true;
-        case platform::Elevation::kNotElevated:
-            return false;
+        case platform::Elevation::kElevated: return true;
+        case platform::Elevation::kNotElevated: return false;
         case platform::Elevation::kTokenNotOpened:
             AdapterLog(__LINE__, "%s: Failed to open process token", label);
             return false;

@@ -43,7 +43,7 @@ struct ImageAttributes {
     uint32_t rectHeight;
     uint32_t offsetX;
     uint32_t offsetY;
-    uint32_t unused44;  // never written
+    uint32_t unused44;   // never written
     uint64_t timestamp;  // only when layoutLevel > kTimestampLayoutLevel
 };
 #pragma pack(pop)

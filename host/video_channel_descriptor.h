@@ -32,7 +32,8 @@ typedef uint32_t(HOST_CALL* GetFeatureAttr_t)(char* errorText, int64_t channelID
                                               char* answer);
 typedef uint32_t(HOST_CALL* ReleaseVideoChannel_t)(char* errorText, int64_t channelID);
 
-typedef int32_t(HOST_CALL* GetVideoChannel_t)(char* errorText, int32_t channelID, struct VideoChannelDescriptor* descriptor);
+typedef int32_t(HOST_CALL* GetVideoChannel_t)(char* errorText, int32_t channelID,
+                                              struct VideoChannelDescriptor* descriptor);
 }
 
 // Every text buffer a host hands in (errorText, values, names, answers), terminator included.

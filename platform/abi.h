@@ -20,8 +20,7 @@
 #define PLATFORM_PRINTF_FORMAT(formatIndex, firstArgument) \
     __attribute__((format(gnu_printf, formatIndex, firstArgument)))
 #elif defined(__GNUC__)
-#define PLATFORM_PRINTF_FORMAT(formatIndex, firstArgument) \
-    __attribute__((format(printf, formatIndex, firstArgument)))
+#define PLATFORM_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 #else
 #define PLATFORM_PRINTF_FORMAT(formatIndex, firstArgument)
 #endif

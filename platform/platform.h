@@ -48,8 +48,8 @@ long RegistryOpenSubKey(RegistryKey* parent, const char* subKey, RegistryKey** k
 long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uint32_t* size);
 // nameSize is in/out in characters (terminator included on input, excluded on output).
 long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize);
-long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
-                       void* data, uint32_t* dataSize);
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type, void* data,
+                       uint32_t* dataSize);
 void RegistryClose(RegistryKey* key);
 
 // --- Folders, files, time ------------------------------------------------------------------------

@@ -96,8 +96,8 @@ long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nam
     return regfile::EnumKey(*key->key, index, name, nameSize);
 }
 
-long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
-                       void* data, uint32_t* dataSize) {
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type, void* data,
+                       uint32_t* dataSize) {
     if (!key) return kErrorInvalidHandle;
     return regfile::EnumValue(*key->key, index, name, nameSize, type, data, dataSize);
 }

@@ -61,16 +61,16 @@ std::string LastLoadFailure() {
     const DWORD code = GetLastError();
     if (code == 0) return std::string();
     char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&text), 0, nullptr);
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string reason = length > 0 && text ? std::string(text, length) : std::string();
     if (text) LocalFree(text);
     // The texts leave the file to an insert ("%1 is not a valid Win32 application").
     for (size_t insert = reason.find("%1"); insert != std::string::npos; insert = reason.find("%1"))
         reason.replace(insert, 2, "the library");
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' ||
-                               reason.back() == '.'))
+    while (!reason.empty() &&
+           (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ' || reason.back() == '.'))
         reason.pop_back();
     return (reason.empty() ? "error" : reason) + " (system error " + std::to_string(code) + ")";
 }
@@ -96,20 +96,20 @@ long RegistryQueryValue(RegistryKey* key, const char* valueName, void* data, uin
 
 long RegistryEnumKey(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize) {
     DWORD chars = nameSize ? *nameSize : 0;
-    const LONG status = RegEnumKeyExA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr, nullptr,
-                                      nullptr, nullptr);
+    const LONG status =
+        RegEnumKeyExA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr, nullptr, nullptr, nullptr);
     if (nameSize) *nameSize = chars;
     return status;
 }
 
-long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
-                       void* data, uint32_t* dataSize) {
+long RegistryEnumValue(RegistryKey* key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type, void* data,
+                       uint32_t* dataSize) {
     DWORD chars = nameSize ? *nameSize : 0;
     DWORD valueType = 0;
     DWORD bytes = dataSize ? *dataSize : 0;
-    const LONG status = RegEnumValueA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr,
-                                      type ? &valueType : nullptr, static_cast<LPBYTE>(data),
-                                      dataSize ? &bytes : nullptr);
+    const LONG status =
+        RegEnumValueA(AsHkey(key), index, name, nameSize ? &chars : nullptr, nullptr, type ? &valueType : nullptr,
+                      static_cast<LPBYTE>(data), dataSize ? &bytes : nullptr);
     if (nameSize) *nameSize = chars;
     if (type) *type = valueType;
     if (dataSize) *dataSize = bytes;

@@ -125,8 +125,10 @@ std::vector<uint8_t> Utf8ToUtf16(const std::vector<uint8_t>& in) {
         if (extra > 0) {
             bool valid = i + extra < in.size();
             for (size_t k = 1; valid && k <= extra; ++k) {
-                if ((in[i + k] & 0xC0) != 0x80) valid = false;
-                else cp = (cp << 6) | (in[i + k] & 0x3F);
+                if ((in[i + k] & 0xC0) != 0x80)
+                    valid = false;
+                else
+                    cp = (cp << 6) | (in[i + k] & 0x3F);
             }
             if (valid && ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
                           (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))) {
@@ -208,8 +210,7 @@ bool ParseHexBytes(std::string_view list, std::vector<uint8_t>& bytes, std::stri
 }
 
 // Parses the text right of '=' into a value; *remove is set for "-".
-bool ParseData(std::string_view text, uint32_t& type, std::vector<uint8_t>& data, bool& remove,
-               std::string& error) {
+bool ParseData(std::string_view text, uint32_t& type, std::vector<uint8_t>& data, bool& remove, std::string& error) {
     remove = false;
     data.clear();
     if (text == "-") {
@@ -310,8 +311,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
 
 bool WritableAsText(const std::vector<uint8_t>& data) {
     if (data.empty() || data.back() != 0) return false;
-    return std::none_of(data.begin(), data.end() - 1,
-                        [](uint8_t b) { return b == 0 || b == '\n' || b == '\r'; });
+    return std::none_of(data.begin(), data.end() - 1, [](uint8_t b) { return b == 0 || b == '\n' || b == '\r'; });
 }
 
 void AppendValue(std::string& out, const Value& v) {
@@ -384,9 +384,7 @@ Key* Key::FindSubKey(std::string_view childName) {
     return nullptr;
 }
 
-const Key* Key::FindSubKey(std::string_view childName) const {
-    return const_cast<Key*>(this)->FindSubKey(childName);
-}
+const Key* Key::FindSubKey(std::string_view childName) const { return const_cast<Key*>(this)->FindSubKey(childName); }
 
 const Value* Key::FindValue(std::string_view valueName) const {
     for (const Value& v : values) {
@@ -407,9 +405,9 @@ void Key::SetValue(std::string_view valueName, uint32_t type, std::vector<uint8_
 }
 
 void Key::RemoveValue(std::string_view valueName) {
-    values.erase(std::remove_if(values.begin(), values.end(),
-                                [&](const Value& v) { return SameName(v.name, valueName); }),
-                 values.end());
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [&](const Value& v) { return SameName(v.name, valueName); }),
+        values.end());
 }
 
 const Key* Key::Find(std::string_view path) const {
@@ -493,8 +491,8 @@ long EnumKey(const Key& key, uint32_t index, char* name, uint32_t* nameSize) {
     return kSuccess;
 }
 
-long EnumValue(const Key& key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
-               void* data, uint32_t* dataSize) {
+long EnumValue(const Key& key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type, void* data,
+               uint32_t* dataSize) {
     if (index >= key.values.size()) return kNoMoreItems;
     if (!name || !nameSize || (data && !dataSize)) return kInvalidParameter;
     const Value& v = key.values[index];
@@ -526,8 +524,7 @@ bool Parse(std::string_view text, Hive& hive, std::string* error) {
     std::string converted;
     if (text.size() >= 2 && static_cast<uint8_t>(text[0]) == 0xFF && static_cast<uint8_t>(text[1]) == 0xFE) {
         // regedit itself exports UTF-16LE.
-        std::vector<uint8_t> utf8 =
-            Utf16ToUtf8(reinterpret_cast<const uint8_t*>(text.data()) + 2, text.size() - 2);
+        std::vector<uint8_t> utf8 = Utf16ToUtf8(reinterpret_cast<const uint8_t*>(text.data()) + 2, text.size() - 2);
         converted.assign(utf8.begin(), utf8.end());
         text = converted;
     } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {

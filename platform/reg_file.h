@@ -25,7 +25,7 @@ struct Value {
 
 struct Key {
     std::string name;
-    std::vector<Value> values;                   // in the file's order
+    std::vector<Value> values;                  // in the file's order
     std::vector<std::unique_ptr<Key>> subKeys;  // direct children, in the file's order
 
     Key* FindSubKey(std::string_view childName);
@@ -73,8 +73,8 @@ long QueryValue(const Key& key, const char* valueName, void* data, uint32_t* siz
 long EnumKey(const Key& key, uint32_t index, char* name, uint32_t* nameSize);
 // As RegEnumValueA. A name that does not fit leaves everything untouched; data that does not fit
 // still reports the type and the needed size.
-long EnumValue(const Key& key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type,
-               void* data, uint32_t* dataSize);
+long EnumValue(const Key& key, uint32_t index, char* name, uint32_t* nameSize, uint32_t* type, void* data,
+               uint32_t* dataSize);
 
 // Applies the text's sections and values to the hive in order, deletions included. Sections of
 // other hives are ignored. On a malformed line returns false with the line number in *error; the

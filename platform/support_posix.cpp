@@ -25,7 +25,6 @@
 #include <new>
 #include <vector>
 
-
 extern char** environ;
 
 namespace platform {

@@ -35,10 +35,10 @@ HMODULE ReferenceModuleAt(const void* address) {
 struct ThreadState {
     void (*function)(void*);
     void* argument;
-    HMODULE functionModule;  // keeps the worker's code mapped
-    HMODULE ownModule;       // keeps this trampoline mapped until the thread is gone
-    HANDLE returned;         // set once the function returned: the thread then holds nothing
-    HANDLE release;          // set by the owner: the thread may end
+    HMODULE functionModule;   // keeps the worker's code mapped
+    HMODULE ownModule;        // keeps this trampoline mapped until the thread is gone
+    HANDLE returned;          // set once the function returned: the thread then holds nothing
+    HANDLE release;           // set by the owner: the thread may end
     HANDLE thread = nullptr;  // the owner's
     LONG holders = 2;
 };
@@ -212,11 +212,10 @@ BackgroundProcess* Start(HANDLE token, const std::string& program, const std::st
     }
     PROCESS_INFORMATION process = {};
     const BOOL started =
-        !program.empty() &&
-        (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected, flags, nullptr,
-                                      nullptr, &startup, &process)
-               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, flags, nullptr, nullptr,
-                                &startup, &process));
+        !program.empty() && (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected,
+                                                          flags, nullptr, nullptr, &startup, &process)
+                                   : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, flags,
+                                                    nullptr, nullptr, &startup, &process));
     if (!started) return nullptr;
     CloseHandle(process.hThread);
     return new BackgroundProcess{process.hProcess, process.dwProcessId};
@@ -252,8 +251,8 @@ HANDLE LimitedTwinToken() {
     TOKEN_ELEVATION_TYPE type = TokenElevationTypeDefault;
     TOKEN_LINKED_TOKEN linked = {};
     DWORD returned = 0;
-    const bool full = GetTokenInformation(token, TokenElevationType, &type, sizeof type, &returned) &&
-                      type == TokenElevationTypeFull;
+    const bool full =
+        GetTokenInformation(token, TokenElevationType, &type, sizeof type, &returned) && type == TokenElevationTypeFull;
     const bool twin = full && GetTokenInformation(token, TokenLinkedToken, &linked, sizeof linked, &returned);
     CloseHandle(token);
     return twin ? linked.LinkedToken : nullptr;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "sim/kvxsim_control.h"
-#include "sim/sim_sdk.h"
 #include "sim/sim_entry_points.h"
+#include "sim/sim_sdk.h"
 
 extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_AddCameraAfterNextCount(const char* cameraJson) {
     try {

@@ -8,12 +8,12 @@
 #include "sdk/kvx_api.h"
 #include "sim/sim_call.h"
 #include "sim/sim_capture.h"
-#include "sim/sim_sdk.h"
 #include "sim/sim_entry_points.h"
+#include "sim/sim_sdk.h"
 
 using kvxsim::Args;
-using kvxsim::Capture;
 using kvxsim::Camera;
+using kvxsim::Capture;
 using kvxsim::FeatureSet;
 using kvxsim::Guarded;
 using kvxsim::HandleKind;
@@ -47,11 +47,13 @@ KvxError_t EndingDelivery(KvxHandle_t handle, Body&& body) {
 // --- Session and cameras ------------------------------------------------------------------------
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxStartup(const char* configPath) {
-    return Guarded("KvxStartup", nullptr, [&](Args& a) { a.Text(configPath); }, [&] { return Sdk::Get().Startup(); });
+    return Guarded(
+        "KvxStartup", nullptr, [&](Args& a) { a.Text(configPath); }, [&] { return Sdk::Get().Startup(); });
 }
 
 extern "C" PLATFORM_EXPORT void KVX_CALL KvxShutdown(void) {
-    kvxsim::GuardedVoid("KvxShutdown", [](Args&) {}, [] { Sdk::Get().Shutdown(); });
+    kvxsim::GuardedVoid(
+        "KvxShutdown", [](Args&) {}, [] { Sdk::Get().Shutdown(); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCamerasList(KvxCameraInfo* list, uint32_t listLength,
@@ -164,7 +166,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureInfoQuery(KvxHandle_t h
                                                                    KvxFeatureInfo* info, uint32_t sizeofInfo) {
     return Guarded(
         "KvxFeatureInfoQuery", name, [&](Args& a) { H(a, handle).Text(name).UInt(sizeofInfo); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.InfoQuery(name, info, sizeofInfo); }); });
+        [&] {
+            return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.InfoQuery(name, info, sizeofInfo); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureListSelected(KvxHandle_t handle, const char* name,
@@ -209,15 +213,17 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureIntIncrementQuery(KvxHa
                                                                            int64_t* increment) {
     return Guarded(
         "KvxFeatureIntIncrementQuery", name, [&](Args& a) { H(a, handle).Text(name); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.IntIncrement(name, increment); }); });
+        [&] {
+            return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.IntIncrement(name, increment); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureIntValidValueSetQuery(KvxHandle_t handle, const char* name,
                                                                                int64_t* values, uint32_t bufferSize,
                                                                                uint32_t* setSize) {
     return Guarded(
-        "KvxFeatureIntValidValueSetQuery", name, [&](Args& a) { H(a, handle).Text(name).Pointer(values).UInt(bufferSize); },
-        StartedButNotImplemented);
+        "KvxFeatureIntValidValueSetQuery", name,
+        [&](Args& a) { H(a, handle).Text(name).Pointer(values).UInt(bufferSize); }, StartedButNotImplemented);
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatGet(KvxHandle_t handle, const char* name, double* value) {
@@ -240,12 +246,13 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatRangeQuery(KvxHand
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatIncrementQuery(KvxHandle_t handle, const char* name,
-                                                                             KvxBool_t* hasIncrement, double* increment) {
+                                                                             KvxBool_t* hasIncrement,
+                                                                             double* increment) {
     return Guarded(
         "KvxFeatureFloatIncrementQuery", name, [&](Args& a) { H(a, handle).Text(name); },
         [&] {
-            return Sdk::Get().WithFeatures(handle,
-                                           [&](FeatureSet& f) { return f.FloatIncrement(name, hasIncrement, increment); });
+            return Sdk::Get().WithFeatures(
+                handle, [&](FeatureSet& f) { return f.FloatIncrement(name, hasIncrement, increment); });
         });
 }
 
@@ -269,8 +276,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumRangeQuery(KvxHandl
     return Guarded(
         "KvxFeatureEnumRangeQuery", name, [&](Args& a) { H(a, handle).Text(name).Pointer(names).UInt(arrayLength); },
         [&] {
-            return Sdk::Get().WithFeatures(handle,
-                                           [&](FeatureSet& f) { return f.EnumRange(name, names, arrayLength, numFilled); });
+            return Sdk::Get().WithFeatures(
+                handle, [&](FeatureSet& f) { return f.EnumRange(name, names, arrayLength, numFilled); });
         });
 }
 
@@ -288,7 +295,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumAsInt(KvxHandle_t h
                                                                    const char* value, int64_t* intValue) {
     return Guarded(
         "KvxFeatureEnumAsInt", name, [&](Args& a) { H(a, handle).Text(name).Text(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.EnumAsInt(name, value, intValue); }); });
+        [&] {
+            return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.EnumAsInt(name, value, intValue); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumAsString(KvxHandle_t handle, const char* name,
@@ -314,8 +323,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureStringGet(KvxHandle_t h
     return Guarded(
         "KvxFeatureStringGet", name, [&](Args& a) { H(a, handle).Text(name).UInt(bufferSize); },
         [&] {
-            return Sdk::Get().WithFeatures(handle,
-                                           [&](FeatureSet& f) { return f.StringGet(name, buffer, bufferSize, sizeFilled); });
+            return Sdk::Get().WithFeatures(
+                handle, [&](FeatureSet& f) { return f.StringGet(name, buffer, bufferSize, sizeFilled); });
         });
 }
 
@@ -330,16 +339,20 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureStringMaxlengthQuery(Kv
                                                                               uint32_t* maxLength) {
     return Guarded(
         "KvxFeatureStringMaxlengthQuery", name, [&](Args& a) { H(a, handle).Text(name); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.StringMaxLength(name, maxLength); }); });
+        [&] {
+            return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.StringMaxLength(name, maxLength); });
+        });
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t handle, const char* name, KvxBool_t* value) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t handle, const char* name,
+                                                                 KvxBool_t* value) {
     return Guarded(
         "KvxFeatureBoolGet", name, [&](Args& a) { H(a, handle).Text(name); },
         [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.BoolGet(name, value); }); });
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t handle, const char* name, KvxBool_t value) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t handle, const char* name,
+                                                                 KvxBool_t value) {
     return Guarded(
         "KvxFeatureBoolSet", name, [&](Args& a) { H(a, handle).Text(name).Bool(value); },
         [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.BoolSet(name, value); }); });
@@ -375,8 +388,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawGet(KvxHandle_t hand
         "KvxFeatureRawGet", name, [&](Args& a) { H(a, handle).Text(name).UInt(bufferSize); }, StartedButNotImplemented);
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawSet(KvxHandle_t handle, const char* name, const char* buffer,
-                                                                uint32_t bufferSize) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureRawSet(KvxHandle_t handle, const char* name,
+                                                                const char* buffer, uint32_t bufferSize) {
     return Guarded(
         "KvxFeatureRawSet", name, [&](Args& a) { H(a, handle).Text(name).Pointer(buffer).UInt(bufferSize); },
         StartedButNotImplemented);
@@ -393,9 +406,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureInvalidationRegister(Kv
                                                                               void* userContext) {
     return Guarded(
         "KvxFeatureInvalidationRegister", name,
-        [&](Args& a) {
-            H(a, handle).Text(name).Pointer(reinterpret_cast<const void*>(callback)).Pointer(userContext);
-        },
+        [&](Args& a) { H(a, handle).Text(name).Pointer(reinterpret_cast<const void*>(callback)).Pointer(userContext); },
         StartedButNotImplemented);
 }
 
@@ -433,7 +444,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameAnnounce(KvxHandle_t came
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevoke(KvxHandle_t camera, const KvxFrame_t* frame) {
     return Guarded(
         "KvxFrameRevoke", nullptr, [&](Args& a) { H(a, camera).Pointer(frame); },
-        [&] { return EndingDelivery(camera, [&](Camera& found) { return Capture::Get().RevokeLocked(found, frame); }); });
+        [&] {
+            return EndingDelivery(camera, [&](Camera& found) { return Capture::Get().RevokeLocked(found, frame); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevokeAll(KvxHandle_t camera) {
@@ -445,7 +458,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevokeAll(KvxHandle_t cam
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureStart(KvxHandle_t camera) {
     return Guarded(
         "KvxCaptureStart", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return Sdk::Get().WithOpenCamera(camera, [](Camera& found) { return Capture::Get().StartLocked(found); }); });
+        [&] {
+            return Sdk::Get().WithOpenCamera(camera, [](Camera& found) { return Capture::Get().StartLocked(found); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureEnd(KvxHandle_t camera) {
@@ -511,13 +526,13 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxMemoryWrite(KvxHandle_t handle
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSettingsSave(KvxHandle_t handle, const char* filePath,
                                                                const void* settings, uint32_t sizeofSettings) {
     return Guarded(
-        "KvxSettingsSave", nullptr, [&](Args& a) { H(a, handle).Text(filePath).Pointer(settings).UInt(sizeofSettings); },
-        StartedButNotImplemented);
+        "KvxSettingsSave", nullptr,
+        [&](Args& a) { H(a, handle).Text(filePath).Pointer(settings).UInt(sizeofSettings); }, StartedButNotImplemented);
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSettingsLoad(KvxHandle_t handle, const char* filePath,
                                                                const void* settings, uint32_t sizeofSettings) {
     return Guarded(
-        "KvxSettingsLoad", nullptr, [&](Args& a) { H(a, handle).Text(filePath).Pointer(settings).UInt(sizeofSettings); },
-        StartedButNotImplemented);
+        "KvxSettingsLoad", nullptr,
+        [&](Args& a) { H(a, handle).Text(filePath).Pointer(settings).UInt(sizeofSettings); }, StartedButNotImplemented);
 }

@@ -2,8 +2,8 @@
 // adapter's handling of an incomplete SDK can be tried: this file is compiled once per variant.
 #include "sdk/kvx_api.h"
 #include "sim/sim_call.h"
-#include "sim/sim_sdk.h"
 #include "sim/sim_entry_points.h"
+#include "sim/sim_sdk.h"
 
 using kvxsim::Args;
 using kvxsim::Guarded;

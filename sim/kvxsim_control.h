@@ -120,8 +120,8 @@ struct KvxSimControls {
     template <typename Find>
     bool Resolve(Find find, bool camera) {
         bool complete = true;
-#define KVXSIM_CONTROL_FIND(name)                      \
-    name = reinterpret_cast<name##_t>(find(#name));    \
+#define KVXSIM_CONTROL_FIND(name)                   \
+    name = reinterpret_cast<name##_t>(find(#name)); \
     complete = complete && name != nullptr;
         KVXSIM_COMMON_CONTROLS(KVXSIM_CONTROL_FIND)
         if (!camera) return complete;

@@ -28,8 +28,7 @@ KvxError_t Guarded(const char* entry, const char* feature, Describe&& describe, 
     } catch (...) {
         try {
             if (journaled) Journal::Get().Record(entry, args, KvxErrorInternalFault);
-        } catch (...) {
-        }
+        } catch (...) {}
         return KvxErrorInternalFault;
     }
 }
@@ -48,8 +47,7 @@ void GuardedVoid(const char* entry, Describe&& describe, Body&& body) noexcept {
     } catch (...) {
         try {
             if (journaled) Journal::Get().RecordVoid(entry, args);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

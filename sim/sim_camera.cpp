@@ -81,7 +81,9 @@ const Feature* FeatureSet::Check(const char* name, FeatureKind kind, Use use, Kv
         return nullptr;
     }
     const Access access = feature->def.access;
-    const bool allowed = use == Use::Read ? Readable(access) : use == Use::Write ? Writable(access) : access != Access::None;
+    const bool allowed = use == Use::Read    ? Readable(access)
+                         : use == Use::Write ? Writable(access)
+                                             : access != Access::None;
     if (!allowed) {
         *status = KvxErrorInvalidAccess;
         return nullptr;
@@ -201,14 +203,16 @@ KvxError_t FeatureSet::FloatGet(const char* name, double* value) const {
 
 void FeatureSet::SetMeasured(const char* name, double value) {
     const auto it = index_.find(name);
-    if (it != index_.end() && features_[it->second].def.kind == FeatureKind::Float) features_[it->second].def.floatValue = value;
+    if (it != index_.end() && features_[it->second].def.kind == FeatureKind::Float)
+        features_[it->second].def.floatValue = value;
 }
 
 KvxError_t FeatureSet::FloatSet(const char* name, double value) {
     KvxError_t status;
     Feature* feature = CheckMutable(name, FeatureKind::Float, Use::Write, &status);
     if (feature == nullptr) return status;
-    if (std::isnan(value) || value < feature->def.floatMin || value > feature->def.floatMax) return KvxErrorInvalidValue;
+    if (std::isnan(value) || value < feature->def.floatMin || value > feature->def.floatMax)
+        return KvxErrorInvalidValue;
     feature->def.floatValue = value;
     return KvxErrorSuccess;
 }
@@ -260,7 +264,8 @@ KvxError_t FeatureSet::EnumSet(const char* name, const char* value) {
     return KvxErrorInvalidValue;
 }
 
-KvxError_t FeatureSet::EnumRange(const char* name, const char** names, uint32_t arrayLength, uint32_t* numFilled) const {
+KvxError_t FeatureSet::EnumRange(const char* name, const char** names, uint32_t arrayLength,
+                                 uint32_t* numFilled) const {
     if (numFilled == nullptr) return KvxErrorBadParameter;
     KvxError_t status;
     const Feature* feature = Check(name, FeatureKind::Enum, Use::Query, &status);
@@ -506,7 +511,8 @@ Camera* Registry::Find(const char* id) const {
 Camera* Registry::Add(const CameraDef& def) {
     auto* camera = new Camera(def);
     cameras_.push_back(camera);
-    for (HandleKind kind : {HandleKind::Camera, HandleKind::Stream, HandleKind::TransportLayer, HandleKind::Interface}) {
+    for (HandleKind kind :
+         {HandleKind::Camera, HandleKind::Stream, HandleKind::TransportLayer, HandleKind::Interface}) {
         if (KvxHandle_t handle = camera->Handle(kind)) handles_[handle] = static_cast<const HandleTag*>(handle);
     }
     return camera;

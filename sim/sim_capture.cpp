@@ -112,13 +112,14 @@ KvxError_t PayloadSize(Camera& camera, uint32_t* payloadSize) {
     int64_t size = 0;
     if (features.IntGet("PayloadSize", &size) != KvxErrorSuccess) {
         int64_t width = 0, height = 0;
-        if (features.IntGet("Width", &width) != KvxErrorSuccess || features.IntGet("Height", &height) != KvxErrorSuccess ||
-            width < 0 || height < 0 || width > UINT32_MAX || height > UINT32_MAX) {
+        if (features.IntGet("Width", &width) != KvxErrorSuccess ||
+            features.IntGet("Height", &height) != KvxErrorSuccess || width < 0 || height < 0 || width > UINT32_MAX ||
+            height > UINT32_MAX) {
             return KvxErrorNotAvailable;
         }
-        const uint64_t bytes = ImageBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                                          PixelFormatCode(features)) +
-                               camera.Definition().capture.chunkBytes;
+        const uint64_t bytes =
+            ImageBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height), PixelFormatCode(features)) +
+            camera.Definition().capture.chunkBytes;
         if (bytes > UINT32_MAX) return KvxErrorInvalidValue;
         size = static_cast<int64_t>(bytes);
     }
@@ -237,7 +238,8 @@ void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) 
     const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
     const uint64_t generation = state.generation;
     // The frame is read out once its exposure has passed.
-    PostLocked(camera, state, TimingOf(camera).triggerDelay, [this, handle, generation] { Produce(handle, generation, true); });
+    PostLocked(camera, state, TimingOf(camera).triggerDelay,
+               [this, handle, generation] { Produce(handle, generation, true); });
 }
 
 const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {

@@ -79,7 +79,7 @@ private:
     void Deliver(Delivery& delivery);
 
     std::unordered_map<const Camera*, State*> states_;  // under the session lock
-    std::mutex idleMutex_;                               // the counts and workers below
+    std::mutex idleMutex_;                              // the counts and workers below
     std::condition_variable idle_;
     std::unordered_map<const Camera*, int> inCallback_;
     std::unordered_map<const Camera*, KvxSimFrameCounters> counters_;

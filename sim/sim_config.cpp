@@ -40,7 +40,8 @@ std::string GetString(const json& object, const char* key, const std::string& fa
 
 int64_t ToInt(const json& value, const std::string& where, const char* key) {
     if (value.is_number_unsigned()) {
-        if (value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) Fail(where, std::string("\"") + key + "\" too large");
+        if (value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX))
+            Fail(where, std::string("\"") + key + "\" too large");
         return static_cast<int64_t>(value.get<uint64_t>());
     }
     if (value.is_number_integer()) return value.get<int64_t>();
@@ -229,9 +230,7 @@ FeatureDef ParseFeature(const json& object, const std::string& context) {
             }
             if (!(feature.floatMin <= feature.floatMax)) Fail(where, "\"min\" above \"max\"");
             break;
-        case FeatureKind::Enum:
-            ParseEnumEntries(object, feature, where);
-            break;
+        case FeatureKind::Enum: ParseEnumEntries(object, feature, where); break;
         case FeatureKind::String: {
             feature.stringValue = GetString(object, "value", "", where);
             const uint32_t fallback = std::max<uint32_t>(64, static_cast<uint32_t>(feature.stringValue.size()));
@@ -240,16 +239,11 @@ FeatureDef ParseFeature(const json& object, const std::string& context) {
             feature.unterminated = GetBool(object, "unterminated", false, where);
             break;
         }
-        case FeatureKind::Bool:
-            feature.boolValue = GetBool(object, "value", false, where);
-            break;
-        case FeatureKind::Command:
-            feature.completion = GetCompletion(object, "completion", where);
-            break;
+        case FeatureKind::Bool: feature.boolValue = GetBool(object, "value", false, where); break;
+        case FeatureKind::Command: feature.completion = GetCompletion(object, "completion", where); break;
         case FeatureKind::Raw:
         case FeatureKind::None:
-        case FeatureKind::Unknown:
-            break;
+        case FeatureKind::Unknown: break;
     }
     ParseSelection(object, feature, where);
     return feature;
@@ -314,7 +308,8 @@ CameraDef ParseCameraObject(const json& object) {
         camera.hasTlVendor = true;
         camera.tlVendor = vendor->get<std::string>();
     }
-    camera.streams = ParseStreams(GetString(object, "streams", camera.interfaceType == "GigE" ? "gige" : "plain", where), where);
+    camera.streams =
+        ParseStreams(GetString(object, "streams", camera.interfaceType == "GigE" ? "gige" : "plain", where), where);
     camera.packetSize = GetInt(object, "packetSize", 8228, where);
     camera.packetSizeCompletion = GetCompletion(object, "packetSizeCompletion", where);
     camera.openStatus = GetInt32(object, "openStatus", 0, where);
@@ -360,7 +355,8 @@ CameraDef ParseCameraObject(const json& object) {
             json pattern = generator;
             pattern.erase("count");
             pattern.erase("prefix");
-            const int width = std::max<int>(3, static_cast<int>(std::to_string(std::max<int64_t>(0, count - 1)).size()));
+            const int width =
+                std::max<int>(3, static_cast<int>(std::to_string(std::max<int64_t>(0, count - 1)).size()));
             for (int64_t i = 0; i < count; ++i) {
                 std::string index = std::to_string(i);
                 pattern["name"] = prefix + std::string(static_cast<size_t>(width) - index.size(), '0') + index;

@@ -97,11 +97,11 @@ enum class ImageContent { Scene, Pattern };
 struct CaptureDef {
     Timing timing = Timing::Camera;
     ImageContent image = ImageContent::Scene;
-    double frameRate = 0;          // a fixed free-run rate whatever the features say; 0: none
-    double maxFrameRate = 0;       // the sensor's limit; 0: none beyond exposure and read-out
+    double frameRate = 0;            // a fixed free-run rate whatever the features say; 0: none
+    double maxFrameRate = 0;         // the sensor's limit; 0: none beyond exposure and read-out
     double readoutMicroseconds = 0;  // added to the exposure: the shortest frame period
-    uint32_t incompleteEvery = 0;  // every n-th frame produced arrives incomplete; 0: none
-    uint32_t chunkBytes = 0;       // chunk data after the image, part of the payload
+    uint32_t incompleteEvery = 0;    // every n-th frame produced arrives incomplete; 0: none
+    uint32_t chunkBytes = 0;         // chunk data after the image, part of the payload
     // "AcquisitionStart" returns only once the first frame went through its callback, as a camera
     // that streams at once behind an SDK that is slow to return.
     bool startReturnsAfterFrame = false;

@@ -3,14 +3,14 @@
 #include "sim/kvxsim_control.h"
 
 #include "sim/sim_config.h"
+#include "sim/sim_entry_points.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_journal.h"
-#include "sim/sim_entry_points.h"
 
 extern "C" {
 
-PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoint, const char* feature,
-                                                           int32_t status, int32_t times, int32_t skip) {
+PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoint, const char* feature, int32_t status,
+                                                           int32_t times, int32_t skip) {
     if (entryPoint == nullptr) return;
     try {
         kvxsim::FaultDef fault;
@@ -23,8 +23,7 @@ PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoin
         // Looked up first so that the configuration's own faults keep their place in front.
         kvxsim::ConfigStore::Get().Current();
         kvxsim::Faults::Get().Inject(fault);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFault(const char* entryPoint, const char* feature, int32_t status,
@@ -35,8 +34,7 @@ PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFault(const char* entryPoint, co
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearFaults(void) {
     try {
         kvxsim::Faults::Get().Clear();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 PLATFORM_EXPORT size_t PLATFORM_CALL KvxSim_ReadJournal(char* buffer, size_t size) {
@@ -51,8 +49,7 @@ PLATFORM_EXPORT size_t PLATFORM_CALL KvxSim_ReadJournal(char* buffer, size_t siz
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearJournal(void) {
     try {
         kvxsim::Journal::Get().Clear();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_SetJournal(int32_t on) { kvxsim::Journal::Get().SetOn(on != 0); }

@@ -16,8 +16,8 @@ KVX_TRANSFORM_ENTRY_POINTS(KVXSIM_DECLARE_ENTRY_POINT)
 extern "C" {
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFault(const char* entryPoint, const char* feature, int32_t status,
                                                       int32_t times);
-PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoint, const char* feature,
-                                                           int32_t status, int32_t times, int32_t skip);
+PLATFORM_EXPORT void PLATFORM_CALL KvxSim_InjectFaultAfter(const char* entryPoint, const char* feature, int32_t status,
+                                                           int32_t times, int32_t skip);
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearFaults(void);
 PLATFORM_EXPORT size_t PLATFORM_CALL KvxSim_ReadJournal(char* buffer, size_t size);
 PLATFORM_EXPORT void PLATFORM_CALL KvxSim_ClearJournal(void);

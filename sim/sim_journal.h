@@ -15,14 +15,14 @@ namespace kvxsim {
 // Builds the argument list of one journal line.
 class Args {
 public:
-    Args& Text(const char* text);                     // "text" or null
-    Args& Text(const char* text, size_t maxLength);   // at most maxLength characters of it
+    Args& Text(const char* text);                    // "text" or null
+    Args& Text(const char* text, size_t maxLength);  // at most maxLength characters of it
     Args& Int(int64_t value);
     Args& UInt(uint64_t value);
     Args& Double(double value);
-    Args& Bool(int value);                           // 0 or 1
-    Args& Pointer(const void* pointer);               // ptr or null
-    Args& Symbol(const std::string& symbol);          // written as it is (handle names)
+    Args& Bool(int value);                    // 0 or 1
+    Args& Pointer(const void* pointer);       // ptr or null
+    Args& Symbol(const std::string& symbol);  // written as it is (handle names)
     const std::string& str() const { return text_; }
 
 private:

@@ -76,7 +76,8 @@ const Format* FindFormat(uint32_t code) {
     return nullptr;
 }
 
-constexpr Rgb kBars[7] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+constexpr Rgb kBars[7] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},    {0, 255, 255},
+                          {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 
 bool InBars(uint32_t y, uint32_t height) { return static_cast<uint64_t>(y) * 4 < static_cast<uint64_t>(height) * 3; }
 
@@ -106,9 +107,7 @@ public:
 
     void Put(uint32_t sample) {
         switch (format_.layout) {
-            case Layout::Byte:
-                Set(index_, static_cast<uint8_t>(sample));
-                break;
+            case Layout::Byte: Set(index_, static_cast<uint8_t>(sample)); break;
             case Layout::Word:
                 Set(2 * index_, static_cast<uint8_t>(sample));
                 Set(2 * index_ + 1, static_cast<uint8_t>(sample >> 8));
@@ -191,8 +190,7 @@ void MakeRow(const Format& format, const SceneFrame& frame, uint32_t y, RowWrite
                 out.Put(format.content == Content::Yuyv ? chroma : luma);
                 break;
             }
-            case Content::Mono:
-                break;
+            case Content::Mono: break;
         }
     }
 }

@@ -76,7 +76,7 @@ private:
     void SyncLocked();
 
     ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while the workers stop
-    ExitSafeMutex mutex_;   // everything below; never held while waiting for a worker
+    ExitSafeMutex mutex_;      // everything below; never held while waiting for a worker
     int startCount_ = 0;
     Registry* registry_ = nullptr;
     uint64_t generation_ = 0;

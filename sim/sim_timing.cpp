@@ -19,8 +19,8 @@ double FloatOr(const FeatureSet& features, const char* name, double fallback) {
 // The rate "AcquisitionFrameRate" asks for, 0 where the camera has none or it is switched off.
 double RequestedRate(const FeatureSet& features) {
     KvxBool_t enabled = 1;
-    if (features.Find("AcquisitionFrameRateEnable") && features.BoolGet("AcquisitionFrameRateEnable", &enabled) == KvxErrorSuccess &&
-        enabled != 1) {
+    if (features.Find("AcquisitionFrameRateEnable") &&
+        features.BoolGet("AcquisitionFrameRateEnable", &enabled) == KvxErrorSuccess && enabled != 1) {
         return 0;
     }
     return FloatOr(features, "AcquisitionFrameRate", 0);

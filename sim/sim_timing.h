@@ -10,8 +10,8 @@
 namespace kvxsim {
 
 struct FrameTiming {
-    bool perBuffer = false;             // one frame for every buffer queued, at once
-    std::chrono::nanoseconds period{0};  // free run: from one frame to the next
+    bool perBuffer = false;                    // one frame for every buffer queued, at once
+    std::chrono::nanoseconds period{0};        // free run: from one frame to the next
     std::chrono::nanoseconds triggerDelay{0};  // exposure and read-out: a trigger's frame comes then
 };
 

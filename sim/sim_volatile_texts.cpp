@@ -20,8 +20,8 @@ const char* VolatileTexts::Copy(const char* text) {
 }
 
 void VolatileTexts::HandOut(KvxFeatureInfo& record) {
-    for (const char** text : {&record.name, &record.category, &record.displayName, &record.tooltip,
-                              &record.description, &record.sfncNamespace, &record.unit, &record.representation})
+    for (const char** text : {&record.name, &record.category, &record.displayName, &record.tooltip, &record.description,
+                              &record.sfncNamespace, &record.unit, &record.representation})
         *text = Copy(*text);
 }
 

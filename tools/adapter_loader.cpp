@@ -34,5 +34,6 @@ std::string AdapterLibrary::DefaultPath() {
 std::string AdapterLibrary::LogPath() {
     std::string documents;
     if (platform::CommonDocumentsFolder(documents) < 0) return std::string();
-    return (std::filesystem::path(documents) / "Quellin Imaging" / "AdapterKorvex" / "VelmiraAdapterKorvex.log").string();
+    return (std::filesystem::path(documents) / "Quellin Imaging" / "AdapterKorvex" / "VelmiraAdapterKorvex.log")
+        .string();
 }

@@ -73,33 +73,19 @@ void ConvertToRgb8(const ImageGeometry& source, const uint8_t* pixels, uint8_t* 
     static const unsigned kYuyv[4] = {0, 1, 2, 3};
     static const unsigned kUyvy[4] = {1, 0, 3, 2};
     switch (source.format->layout) {
-        case Layout::Mono:
-            ConvertMono(source, pixels, rgb);
-            break;
+        case Layout::Mono: ConvertMono(source, pixels, rgb); break;
         case Layout::BayerRG:
         case Layout::BayerGR:
         case Layout::BayerGB:
         case Layout::BayerBG:
             DemosaicBayer(*source.format, pixels, source.rowBytes, source.width, source.height, rgb);
             break;
-        case Layout::Rgb:
-            std::memcpy(rgb, pixels, count * 3);
-            break;
-        case Layout::Bgr:
-            PickComponents(pixels, count, 3, 2, 1, 0, rgb);
-            break;
-        case Layout::Rgba:
-            PickComponents(pixels, count, 4, 0, 1, 2, rgb);
-            break;
-        case Layout::Bgra:
-            PickComponents(pixels, count, 4, 2, 1, 0, rgb);
-            break;
-        case Layout::Yuyv:
-            ConvertYCbCr422(pixels, count / 2, kYuyv, rgb);
-            break;
-        case Layout::Uyvy:
-            ConvertYCbCr422(pixels, count / 2, kUyvy, rgb);
-            break;
+        case Layout::Rgb: std::memcpy(rgb, pixels, count * 3); break;
+        case Layout::Bgr: PickComponents(pixels, count, 3, 2, 1, 0, rgb); break;
+        case Layout::Rgba: PickComponents(pixels, count, 4, 0, 1, 2, rgb); break;
+        case Layout::Bgra: PickComponents(pixels, count, 4, 2, 1, 0, rgb); break;
+        case Layout::Yuyv: ConvertYCbCr422(pixels, count / 2, kYuyv, rgb); break;
+        case Layout::Uyvy: ConvertYCbCr422(pixels, count / 2, kUyvy, rgb); break;
     }
 }
 

@@ -33,13 +33,12 @@ bool VectorPathAvailable(VectorPath path) {
 }
 
 VectorPath FastestVectorPath() {
-    static const VectorPath fastest =
-        VectorPathAvailable(VectorPath::Avx2) ? VectorPath::Avx2 : VectorPath::Portable;
+    static const VectorPath fastest = VectorPathAvailable(VectorPath::Avx2) ? VectorPath::Avx2 : VectorPath::Portable;
     return fastest;
 }
 
-void DemosaicBayer8(Layout order, const uint8_t* image, size_t rowBytes, uint32_t width, uint32_t height,
-                    uint8_t* rgb, VectorPath path) {
+void DemosaicBayer8(Layout order, const uint8_t* image, size_t rowBytes, uint32_t width, uint32_t height, uint8_t* rgb,
+                    VectorPath path) {
     const bool vector = path == VectorPath::Avx2 && VectorPathAvailable(VectorPath::Avx2);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* up = image + RowAbove(y) * rowBytes;

@@ -23,8 +23,8 @@ VectorPath FastestVectorPath();
 
 // `order` is one of the Bayer layouts; `image` has `height` rows of `rowBytes` bytes each, `rgb`
 // width x height x 3 bytes. The mosaic is at least 2 x 2.
-void DemosaicBayer8(Layout order, const uint8_t* image, size_t rowBytes, uint32_t width, uint32_t height,
-                    uint8_t* rgb, VectorPath path);
+void DemosaicBayer8(Layout order, const uint8_t* image, size_t rowBytes, uint32_t width, uint32_t height, uint8_t* rgb,
+                    VectorPath path);
 
 // Any Bayer format, each row unpacked before it is used.
 void DemosaicBayer(const PixelFormat& format, const uint8_t* image, size_t rowBytes, uint32_t width, uint32_t height,

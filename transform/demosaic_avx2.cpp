@@ -35,7 +35,8 @@ constexpr InterleaveMasks kInterleave;
 KVX_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 
 KVX_AVX2 inline __m256i Mask(int block, int plane) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.bytes[block][plane])));
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterleave.bytes[block][plane])));
 }
 
 // 32 pixels, each lane of 128 bits interleaving its 16; the permutes put the six blocks in order.
@@ -98,8 +99,8 @@ KVX_AVX2 uint32_t Row(const uint8_t* up, const uint8_t* row, const uint8_t* down
 
 bool Avx2PathBuilt() { return true; }
 
-uint32_t DemosaicRowAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint32_t width,
-                         RowColours colours, uint8_t* rgb) {
+uint32_t DemosaicRowAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint32_t width, RowColours colours,
+                         uint8_t* rgb) {
     if (colours.greenFirst) {
         return colours.red ? Row<true, true>(up, row, down, width, rgb) : Row<true, false>(up, row, down, width, rgb);
     }

@@ -40,8 +40,8 @@ void DemosaicRowPortable(const Sample* up, const Sample* row, const Sample* down
 
 // The AVX2 path for 8-bit samples: pixels 2 .. n - 1 of the row in chunks of 32, for as many
 // chunks as fit with their right neighbours; returns n. Only called when the processor has AVX2.
-uint32_t DemosaicRowAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint32_t width,
-                         RowColours colours, uint8_t* rgb);
+uint32_t DemosaicRowAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint32_t width, RowColours colours,
+                         uint8_t* rgb);
 bool Avx2PathBuilt();
 
 }  // namespace kvxtransform

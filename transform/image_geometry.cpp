@@ -17,16 +17,12 @@ bool SizeFitsFormat(Layout layout, uint32_t width, uint32_t height) {
 uint32_t ComponentCount(Layout layout) {
     switch (layout) {
         case Layout::Rgb:
-        case Layout::Bgr:
-            return 3;
+        case Layout::Bgr: return 3;
         case Layout::Rgba:
-        case Layout::Bgra:
-            return 4;
+        case Layout::Bgra: return 4;
         case Layout::Yuyv:
-        case Layout::Uyvy:
-            return 2;
-        default:
-            return 1;
+        case Layout::Uyvy: return 2;
+        default: return 1;
     }
 }
 

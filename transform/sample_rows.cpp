@@ -39,18 +39,10 @@ void DecodeRow(const PixelFormat& format, const uint8_t* row, uint32_t width, ui
         case Storage::Byte:
             for (uint32_t i = 0; i < width; ++i) samples[i] = row[i];
             break;
-        case Storage::Word:
-            DecodeWords(row, width, static_cast<uint16_t>((1u << format.bits) - 1), samples);
-            break;
-        case Storage::Lsb10p:
-            DecodeLsbFirst(row, width, 10, samples);
-            break;
-        case Storage::Lsb12p:
-            DecodeLsbFirst(row, width, 12, samples);
-            break;
-        case Storage::Gev12Packed:
-            DecodeGev12Packed(row, width, samples);
-            break;
+        case Storage::Word: DecodeWords(row, width, static_cast<uint16_t>((1u << format.bits) - 1), samples); break;
+        case Storage::Lsb10p: DecodeLsbFirst(row, width, 10, samples); break;
+        case Storage::Lsb12p: DecodeLsbFirst(row, width, 12, samples); break;
+        case Storage::Gev12Packed: DecodeGev12Packed(row, width, samples); break;
     }
 }
 

@@ -46,7 +46,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxGetErrorInfo(KvxError_t errorC
         NotImplemented);
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxGetApiInfoString(uint32_t infoType, char* text, uint32_t* textLength) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxGetApiInfoString(uint32_t infoType, char* text,
+                                                                   uint32_t* textLength) {
     return Entry(
         "KvxGetApiInfoString",
         [&](ArgumentWriter& a) {
@@ -66,7 +67,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetDebayerMode(uint32_t mode, 
         NotImplemented);
 }
 
-extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetColorCorrectionMatrix3x3(const float* matrix, void* transformInfo) {
+extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetColorCorrectionMatrix3x3(const float* matrix,
+                                                                              void* transformInfo) {
     return Entry(
         "KvxSetColorCorrectionMatrix3x3",
         [&](ArgumentWriter& a) {
@@ -87,7 +89,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetGammaCorrection(float gamma
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromPixelFormat(uint32_t pixelFormat, uint32_t width,
-                                                                             uint32_t height, KvxImage* image) {
+                                                                              uint32_t height, KvxImage* image) {
     return Entry(
         "KvxSetImageInfoFromPixelFormat",
         [&](ArgumentWriter& a) {
@@ -103,8 +105,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromPixelFormat(ui
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromString(const char* text, uint32_t textLength,
-                                                                        uint32_t width, uint32_t height,
-                                                                        KvxImage* image) {
+                                                                         uint32_t width, uint32_t height,
+                                                                         KvxImage* image) {
     return Entry(
         "KvxSetImageInfoFromString",
         [&](ArgumentWriter& a) {
@@ -118,8 +120,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromString(const c
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromInputParameters(uint32_t pixelFormat, uint32_t width,
-                                                                                 uint32_t height, uint32_t layout,
-                                                                                 KvxImage* image) {
+                                                                                  uint32_t height, uint32_t layout,
+                                                                                  KvxImage* image) {
     return Entry(
         "KvxSetImageInfoFromInputParameters",
         [&](ArgumentWriter& a) {
@@ -133,7 +135,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromInputParameter
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromInputImage(const KvxImage* input, uint32_t layout,
-                                                                            uint32_t bitsPerPixel, KvxImage* output) {
+                                                                             uint32_t bitsPerPixel, KvxImage* output) {
     return Entry(
         "KvxSetImageInfoFromInputImage",
         [&](ArgumentWriter& a) {
@@ -146,7 +148,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxSetImageInfoFromInputImage(con
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxImageTransform(const KvxImage* source, KvxImage* destination,
-                                                                const void* parameters, uint32_t parameterCount) {
+                                                                 const void* parameters, uint32_t parameterCount) {
     return Entry(
         "KvxImageTransform",
         [&](ArgumentWriter& a) {

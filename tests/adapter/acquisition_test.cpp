@@ -132,11 +132,12 @@ TEST_F(AcquisitionTest, FailedQueueingEndsTheCaptureFlushesAndRevokes) {
     HandOut({FrameCamera()});
     sim.InjectFaultAfter(2, "KvxCaptureFrameQueue", nullptr, -13, 1);
     EXPECT_EQ(Start(0), 1u);
-    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
+    EXPECT_EQ(text.str(),
+              "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
     EXPECT_EQ(CountCalls("KvxCaptureFrameQueue"), 3u) << "the third failed, no fourth was tried";
-    ExpectInOrder(sim.Journal(), {"KvxCaptureFrameQueue(camera:DEV_QG0001, ptr, ptr) -> -13",
-                                  "KvxCaptureEnd(camera:DEV_QG0001) -> 0", "KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0",
-                                  "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0"});
+    ExpectInOrder(sim.Journal(),
+                  {"KvxCaptureFrameQueue(camera:DEV_QG0001, ptr, ptr) -> -13", "KvxCaptureEnd(camera:DEV_QG0001) -> 0",
+                   "KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0"});
     EXPECT_EQ(CountCalls("KvxFeatureCommandRun"), 0u);
 
     sim.ClearJournal();
@@ -150,18 +151,25 @@ TEST_F(AcquisitionTest, CleanUpFailuresAfterAFailedStartAreOnlyLogged) {
     sim.InjectFaultAfter(3, "KvxFrameAnnounce", nullptr, -14, 1);
     sim.InjectFault("KvxFrameRevokeAll", nullptr, -4, 1);
     EXPECT_EQ(Start(0), 1u);
-    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxFrameAnnounce failed. ChannelID=0. Reason=KvxErrorResources (-14).");
-    EXPECT_NE(FindLine(Log(), "StartAcquisition: ERROR. KvxFrameRevokeAll failed. ChannelID=0. Reason=KvxErrorBadHandle (-4)."), -1);
+    EXPECT_EQ(text.str(),
+              "StartAcquisition: ERROR. KvxFrameAnnounce failed. ChannelID=0. Reason=KvxErrorResources (-14).");
+    EXPECT_NE(
+        FindLine(Log(),
+                 "StartAcquisition: ERROR. KvxFrameRevokeAll failed. ChannelID=0. Reason=KvxErrorBadHandle (-4)."),
+        -1);
 
     sim.InjectFaultAfter(1, "KvxCaptureFrameQueue", nullptr, -13, 1);
     sim.InjectFault("KvxCaptureEnd", nullptr, -5, 1);
     sim.InjectFault("KvxCaptureQueueFlush", nullptr, -5, 1);
     sim.ClearJournal();
     EXPECT_EQ(Start(0), 1u);
-    ExpectInOrder(Log(), {"StartAcquisition: ERROR. KvxCaptureEnd failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5).",
-                          "StartAcquisition: ERROR. KvxCaptureQueueFlush failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5)."});
+    ExpectInOrder(
+        Log(),
+        {"StartAcquisition: ERROR. KvxCaptureEnd failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5).",
+         "StartAcquisition: ERROR. KvxCaptureQueueFlush failed. ChannelID=0. Reason=KvxErrorDeviceNotOpen (-5)."});
     EXPECT_EQ(CountCalls("KvxFrameRevokeAll"), 0u) << "a failed flush goes no further";
-    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
+    EXPECT_EQ(text.str(),
+              "StartAcquisition: ERROR. KvxCaptureFrameQueue failed. ChannelID=0. Reason=KvxErrorOther (-13).\n");
 }
 
 // A failed capture start gives back what it announced, so that a payload change after it does
@@ -209,8 +217,9 @@ TEST_F(AcquisitionTest, RefusedStopChangesNothing) {
     sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStop", -6, 1);
     sim.ClearJournal();
     EXPECT_EQ(Stop(0), 1u);
-    EXPECT_EQ(text.str(),
-              "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason=KvxErrorInvalidAccess (-6).");
+    EXPECT_EQ(
+        text.str(),
+        "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. Reason=KvxErrorInvalidAccess (-6).");
     EXPECT_EQ(sim.Journal().size(), 1u) << "nothing after the refused command";
     EXPECT_EQ(ImageStatus(0), kImageStatusReady) << "the stored frame is still there";
     ASSERT_EQ(Start(0), 0u) << "still started and admitted: the next frame is stored too";
@@ -223,9 +232,13 @@ TEST_F(AcquisitionTest, StopStepFailuresEndTheStopWhereTheyHappen) {
         const char* text;
         const char* camera;  // a configuration of its own per row: a new camera, left open again
     };
-    for (const Row& row : {Row{"KvxCaptureEnd", "StopAcquisition: ERROR. KvxCaptureEnd failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_1"},
-                           Row{"KvxCaptureQueueFlush", "StopAcquisition: ERROR. KvxCaptureQueueFlush failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_2"},
-                           Row{"KvxFrameRevokeAll", "StopAcquisition: ERROR. KvxFrameRevokeAll failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_3"}}) {
+    for (const Row& row :
+         {Row{"KvxCaptureEnd", "StopAcquisition: ERROR. KvxCaptureEnd failed. channelID=0. Reason=KvxErrorIO (-20).",
+              "DEV_1"},
+          Row{"KvxCaptureQueueFlush",
+              "StopAcquisition: ERROR. KvxCaptureQueueFlush failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_2"},
+          Row{"KvxFrameRevokeAll",
+              "StopAcquisition: ERROR. KvxFrameRevokeAll failed. channelID=0. Reason=KvxErrorIO (-20).", "DEV_3"}}) {
         FrameCamera camera;
         camera.id = row.camera;
         HandOut({camera});
@@ -272,8 +285,8 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
         const char* held;  // how the records came to be held
         int64_t width, height;
     };
-    for (const Row& row : {Row{"DEV_1", "started", 72, 48}, Row{"DEV_2", "started", 1024, 1025},
-                           Row{"DEV_4", "flush failed", 72, 48}}) {
+    for (const Row& row :
+         {Row{"DEV_1", "started", 72, 48}, Row{"DEV_2", "started", 1024, 1025}, Row{"DEV_4", "flush failed", 72, 48}}) {
         FrameCamera camera;
         camera.id = row.camera;
         HandOut({camera});
@@ -294,8 +307,8 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
                                 std::to_string(row.width * row.height) +
                                 " bytes while the SDK holds the frame buffers. Stop the acquisition first.";
         EXPECT_NE(FindLine(Log(), why), -1) << held;
-        EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxPayloadSizeGet(camera:" + std::string(row.camera) +
-                                                          ") -> 0"})
+        EXPECT_EQ(sim.Journal(),
+                  std::vector<std::string>{"KvxPayloadSizeGet(camera:" + std::string(row.camera) + ") -> 0"})
             << held;
 
         // Back at the size the records have, the start goes on as if nothing had happened. After
@@ -334,8 +347,9 @@ TEST_F(AcquisitionTest, ReleaseWhileAcquiringWithdrawsTheFramesAndTheNextStartPr
     ASSERT_EQ(Start(0), 0u);
     ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 2));
     ASSERT_EQ(host.Release(descriptors[0], 0), 0u);
-    ExpectInOrder(sim.Journal(), {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0",
-                                  "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0"});
+    ExpectInOrder(sim.Journal(),
+                  {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
+                   "KvxCameraClose(camera:DEV_QG0001) -> 0"});
     EXPECT_EQ(ImageStatus(0), kImageStatusEmpty) << "no revoked frame is handed out";
 
     char value[kHostTextSize] = {};
@@ -426,17 +440,20 @@ TEST_F(AcquisitionTest, ReleaseWhileAcquiringStopsTheCameraBeforeItsBuffersGo) {
         const std::string cam = std::string("camera:") + row.id;
         const std::string stop = row.failing ? " -> -20" : " -> 0";
         const std::string end = row.failing ? " -> -13" : " -> 0";
-        EXPECT_EQ(sim.Journal(), (std::vector<std::string>{"KvxFeatureCommandRun(" + cam + ", \"AcquisitionStop\")" + stop,
-                                                           "KvxCaptureEnd(" + cam + ")" + end,
-                                                           "KvxCaptureQueueFlush(" + cam + ") -> 0",
-                                                           "KvxFrameRevokeAll(" + cam + ") -> 0",
-                                                           "KvxCameraClose(" + cam + ") -> 0"}))
+        EXPECT_EQ(sim.Journal(), (std::vector<std::string>{
+                                     "KvxFeatureCommandRun(" + cam + ", \"AcquisitionStop\")" + stop,
+                                     "KvxCaptureEnd(" + cam + ")" + end, "KvxCaptureQueueFlush(" + cam + ") -> 0",
+                                     "KvxFrameRevokeAll(" + cam + ") -> 0", "KvxCameraClose(" + cam + ") -> 0"}))
             << row.id;
         const std::vector<std::string> log = Log();
-        EXPECT_EQ(FindLine(log, "ReleaseVideoChannel: channelID=0. AcquisitionStop FAILED. Reason=KvxErrorIO (-20)") != -1,
-                  row.failing) << row.id;
-        EXPECT_EQ(FindLine(log, "ReleaseVideoChannel: channelID=0. KvxCaptureEnd FAILED. Reason=KvxErrorOther (-13)") != -1,
-                  row.failing) << row.id;
+        EXPECT_EQ(
+            FindLine(log, "ReleaseVideoChannel: channelID=0. AcquisitionStop FAILED. Reason=KvxErrorIO (-20)") != -1,
+            row.failing)
+            << row.id;
+        EXPECT_EQ(
+            FindLine(log, "ReleaseVideoChannel: channelID=0. KvxCaptureEnd FAILED. Reason=KvxErrorOther (-13)") != -1,
+            row.failing)
+            << row.id;
         sim.ClearFaults();
     }
 }
@@ -481,9 +498,12 @@ harness::SimCamera SelectedTriggerCamera(const std::string& id) {
         {"name": "ExposureTime", "type": "Float", "value": 5000, "min": 10, "max": 1000000},
         {"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous", "SingleFrame"]},
         {"name": "TriggerSelector", "type": "Enum", "entries": ["AcquisitionStart", "FrameStart"]},
-        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], )" + selected + R"(},
-        {"name": "TriggerSource", "type": "Enum", "entries": ["Software", "Line0"], )" + selected + R"(},
-        {"name": "TriggerActivation", "type": "Enum", "entries": ["RisingEdge", "FallingEdge"], )" + selected + R"(},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], )" +
+                      selected + R"(},
+        {"name": "TriggerSource", "type": "Enum", "entries": ["Software", "Line0"], )" +
+                      selected + R"(},
+        {"name": "TriggerActivation", "type": "Enum", "entries": ["RisingEdge", "FallingEdge"], )" +
+                      selected + R"(},
         {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"},
         {"name": "TriggerSoftware", "type": "Command"})";
     return camera;
@@ -494,15 +514,17 @@ TEST_F(AcquisitionTest, TriggerModesFromTheSetupDecideHowFramesCome) {
     struct Row {
         const char* mode;
         int32_t acqContinuous, acqTriggered;
-        uint64_t afterStart;  // frames after the first start
-        uint64_t afterEdge;   // ... after one rising edge on Line0 as well
+        uint64_t afterStart;       // frames after the first start
+        uint64_t afterEdge;        // ... after one rising edge on Line0 as well
         const char* furtherStart;  // what a second start runs on the camera
     };
-    for (const Row& row : {Row{"MANUAL", 0, 0, 1, 1, "TriggerSoftware"}, Row{"FREERUN", 1, 0, 16, 16, "AcquisitionStart"},
-                           Row{"HARDWARE AUTO", 1, 1, 0, 1, "AcquisitionStart"},
-                           Row{"HARDWARE SEMI-AUTO", 0, 1, 0, 16, "AcquisitionStart"}}) {
+    for (const Row& row :
+         {Row{"MANUAL", 0, 0, 1, 1, "TriggerSoftware"}, Row{"FREERUN", 1, 0, 16, 16, "AcquisitionStart"},
+          Row{"HARDWARE AUTO", 1, 1, 0, 1, "AcquisitionStart"},
+          Row{"HARDWARE SEMI-AUTO", 0, 1, 0, 16, "AcquisitionStart"}}) {
         SCOPED_TRACE(row.mode);
-        const std::string id = std::string("DEV_") + std::to_string(row.acqContinuous) + std::to_string(row.acqTriggered);
+        const std::string id =
+            std::string("DEV_") + std::to_string(row.acqContinuous) + std::to_string(row.acqTriggered);
         sim.LoadConfiguration(harness::ConfigJson({SelectedTriggerCamera(id)}));
         descriptors.clear();
         descriptors.emplace_back();
@@ -519,10 +541,15 @@ TEST_F(AcquisitionTest, TriggerModesFromTheSetupDecideHowFramesCome) {
 
         sim.ClearJournal();
         ASSERT_EQ(Start(0), 0u) << text.str();
-        std::vector<std::string> first = {"KvxPayloadSizeGet",    "KvxFeatureEnumGet",    "KvxFeatureEnumAsInt",
-                                          "KvxFrameAnnounce",     "KvxCaptureStart",      "KvxCaptureFrameQueue",
+        std::vector<std::string> first = {"KvxPayloadSizeGet",
+                                          "KvxFeatureEnumGet",
+                                          "KvxFeatureEnumAsInt",
+                                          "KvxFrameAnnounce",
+                                          "KvxCaptureStart",
+                                          "KvxCaptureFrameQueue",
                                           "KvxFeatureCommandRun \"AcquisitionStart\""};
-        if (row.acqContinuous == 0 && row.acqTriggered == 0) first.push_back("KvxFeatureCommandRun \"TriggerSoftware\"");
+        if (row.acqContinuous == 0 && row.acqTriggered == 0)
+            first.push_back("KvxFeatureCommandRun \"TriggerSoftware\"");
         EXPECT_EQ(Sequence(), first);
         ASSERT_TRUE(WaitForCallbacks(id.c_str(), row.afterStart));
         EXPECT_EQ(sim.FrameCounters(id.c_str()).produced, row.afterStart);
@@ -532,8 +559,9 @@ TEST_F(AcquisitionTest, TriggerModesFromTheSetupDecideHowFramesCome) {
 
         sim.ClearJournal();
         EXPECT_EQ(Start(0), 0u) << text.str();
-        EXPECT_EQ(Sequence(), (std::vector<std::string>{"KvxPayloadSizeGet", "KvxFeatureEnumGet", "KvxFeatureEnumAsInt",
-                                                        std::string("KvxFeatureCommandRun \"") + row.furtherStart + "\""}));
+        EXPECT_EQ(Sequence(),
+                  (std::vector<std::string>{"KvxPayloadSizeGet", "KvxFeatureEnumGet", "KvxFeatureEnumAsInt",
+                                            std::string("KvxFeatureCommandRun \"") + row.furtherStart + "\""}));
     }
 }
 

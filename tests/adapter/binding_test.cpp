@@ -1,13 +1,13 @@
 // Binding the two SDK libraries by name: missing names, missing files, version numbers.
 #include <filesystem>
 
-#include "tests/adapter/adapter_fixture.h"
 #include "platform/support.h"
+#include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::HostDescriptor;
+using harness::SimCamera;
 
 namespace {
 

@@ -172,7 +172,8 @@ TEST_F(PrologueTest, NullHostPointersAreRefusedBeforeAnythingIsRead) {
     for (const PrologueRow& row : Rows()) {
         SCOPED_TRACE(row.label);
         for (int argument = 0; argument < static_cast<int>(row.pointers.size()); ++argument) {
-            const std::string expected = std::string(row.label) + ": ERROR. Invalid " + row.pointers[argument] + " pointer.";
+            const std::string expected =
+                std::string(row.label) + ": ERROR. Invalid " + row.pointers[argument] + " pointer.";
             EXPECT_EQ(Call(row, 0, argument), 1u) << row.pointers[argument];
             EXPECT_EQ(text.str(), expected);
             EXPECT_EQ(row.call(*slots.get(), nullptr, 0, argument), 1u);

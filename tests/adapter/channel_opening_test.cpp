@@ -4,13 +4,13 @@
 
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
 using harness::FindLine;
 using harness::HostDescriptor;
 using harness::JsonString;
+using harness::SimCamera;
 
 namespace {
 
@@ -39,10 +39,10 @@ TEST_F(ChannelOpeningTest, ExtendedSlotsFollowTheHostsLayoutLevel) {
         EXPECT_TRUE(Untouched(&d.unused4, 4));
         EXPECT_TRUE(Untouched(d.unused608, sizeof d.unused608));
         EXPECT_EQ(d.channelID, 0);
-        for (const void* slot : {(const void*)d.SetupCommonParams, (const void*)d.GetImageAttributes,
-                                 (const void*)d.GetImageStatus, (const void*)d.GetImage, (const void*)d.StartAcquisition,
-                                 (const void*)d.StopAcquisition, (const void*)d.ExecuteCommand,
-                                 (const void*)d.ReadValue, (const void*)d.WriteValue})
+        for (const void* slot :
+             {(const void*)d.SetupCommonParams, (const void*)d.GetImageAttributes, (const void*)d.GetImageStatus,
+              (const void*)d.GetImage, (const void*)d.StartAcquisition, (const void*)d.StopAcquisition,
+              (const void*)d.ExecuteCommand, (const void*)d.ReadValue, (const void*)d.WriteValue})
             EXPECT_NE(slot, nullptr) << level;
         const bool extended = level > 608;
         EXPECT_EQ(!Untouched(&d.GetFeatureName, 5 * sizeof(void*)), extended) << level;
@@ -118,16 +118,15 @@ TEST_F(ChannelOpeningTest, ExposureAndImageSizeFillTheDescriptor) {
                           "bTriggerModeAvail=1",
                           "InitializeVideoChannel: Camera CLOSED successfully. channelID 0 (QG-125M [DEV_QG0001])",
                           "GetVideoChannel: Video channelID 0 found and initialized!"});
-    ExpectInOrder(sim.Journal(), {"KvxFeatureStringGet(tl:DEV_QG0001, \"TLVendorName\", 128)",
-                                  "KvxCameraOpen(\"DEV_QG0001\", 1) -> 0",
-                                  "KvxCameraInfoQueryByHandle(camera:DEV_QG0001",
-                                  "KvxFeaturesList(camera:DEV_QG0001, null, 0, 88) -> 0",
-                                  "KvxFeaturesList(camera:DEV_QG0001, ptr, 6, 88) -> 0",
-                                  "KvxFeatureFloatGet(camera:DEV_QG0001, \"ExposureTime\") -> 0",
-                                  "KvxFeatureFloatRangeQuery(camera:DEV_QG0001, \"ExposureTime\") -> 0",
-                                  "KvxFeatureIntGet(camera:DEV_QG0001, \"Width\") -> 0",
-                                  "KvxFeatureIntGet(camera:DEV_QG0001, \"Height\") -> 0",
-                                  "KvxCameraClose(camera:DEV_QG0001) -> 0"});
+    ExpectInOrder(
+        sim.Journal(),
+        {"KvxFeatureStringGet(tl:DEV_QG0001, \"TLVendorName\", 128)", "KvxCameraOpen(\"DEV_QG0001\", 1) -> 0",
+         "KvxCameraInfoQueryByHandle(camera:DEV_QG0001", "KvxFeaturesList(camera:DEV_QG0001, null, 0, 88) -> 0",
+         "KvxFeaturesList(camera:DEV_QG0001, ptr, 6, 88) -> 0",
+         "KvxFeatureFloatGet(camera:DEV_QG0001, \"ExposureTime\") -> 0",
+         "KvxFeatureFloatRangeQuery(camera:DEV_QG0001, \"ExposureTime\") -> 0",
+         "KvxFeatureIntGet(camera:DEV_QG0001, \"Width\") -> 0", "KvxFeatureIntGet(camera:DEV_QG0001, \"Height\") -> 0",
+         "KvxCameraClose(camera:DEV_QG0001) -> 0"});
 }
 
 TEST_F(ChannelOpeningTest, WidthAndHeightKeepOnlyTheirLow32Bits) {
@@ -153,7 +152,8 @@ TEST_F(ChannelOpeningTest, ExposureTimeIsPreferredOverExposureTimeAbs) {
 
 TEST_F(ChannelOpeningTest, ExposureTimeAbsServesWhenItIsTheOnlyOne) {
     SimCamera camera;
-    camera.features = R"({"name": "Width", "type": "Int", "value": 1280}, {"name": "Height", "type": "Int", "value": 1024},
+    camera.features =
+        R"({"name": "Width", "type": "Int", "value": 1280}, {"name": "Height", "type": "Int", "value": 1024},
                          {"name": "ExposureTimeAbs", "type": "Float", "value": 20000.0, "min": 12.5, "max": 1e6})";
     HostDescriptor descriptor;
     ASSERT_EQ(OpenOne(camera, descriptor), 0);
@@ -163,15 +163,17 @@ TEST_F(ChannelOpeningTest, ExposureTimeAbsServesWhenItIsTheOnlyOne) {
 
 TEST_F(ChannelOpeningTest, CameraWithoutExposureFeatureOpensWithAWarning) {
     SimCamera camera;
-    camera.features = R"({"name": "Width", "type": "Int", "value": 640}, {"name": "Height", "type": "Int", "value": 480})";
+    camera.features =
+        R"({"name": "Width", "type": "Int", "value": 640}, {"name": "Height", "type": "Int", "value": 480})";
     HostDescriptor descriptor;
     ASSERT_EQ(OpenOne(camera, descriptor), 0);
     EXPECT_EQ(descriptor->status, 0);
     EXPECT_TRUE(Untouched(&descriptor->exposureTime, sizeof(double)));
     EXPECT_TRUE(Untouched(&descriptor->exposureTimeMin, sizeof(double)));
     EXPECT_EQ(descriptor->width, 640);
-    EXPECT_NE(FindLine(Log(), "InitializeVideoChannel: WARNING: Neither ExposureTime nor ExposureTimeAbs feature was "
-                              "found."),
+    EXPECT_NE(FindLine(Log(),
+                       "InitializeVideoChannel: WARNING: Neither ExposureTime nor ExposureTimeAbs feature was "
+                       "found."),
               -1);
 }
 
@@ -319,6 +321,4 @@ TEST_F(ChannelOpeningTest, CamerasWithoutGigEStreamSkipTheNegotiation) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace

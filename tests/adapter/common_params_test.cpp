@@ -58,8 +58,8 @@ FeatureList TriggerCamera(const std::string& source = "Software", const std::str
     const std::string selected = R"("selector": "TriggerSelector")";
     FeatureList features;
     features.Put("TriggerSelector", Enum("TriggerSelector", R"("AcquisitionStart", "FrameStart")", selector))
-        .Put("TriggerMode", Enum("TriggerMode", R"("Off", "On")", "Off",
-                                 selected + R"(, "values": {"AcquisitionStart": "On"})"))
+        .Put("TriggerMode",
+             Enum("TriggerMode", R"("Off", "On")", "Off", selected + R"(, "values": {"AcquisitionStart": "On"})"))
         .Put("TriggerActivation", Enum("TriggerActivation", R"("RisingEdge", "FallingEdge")", "RisingEdge", selected))
         .Put("ExposureTime", R"({"name": "ExposureTime", "type": "Float", "value": 5000, "min": 10, "max": 1000000})")
         .Put("ExposureAuto", Enum("ExposureAuto", R"("Off", "Once", "Continuous")", "Off"))
@@ -341,7 +341,7 @@ TEST_F(SetupTest, FourModesWriteTheirTriggersAndLeaveTheirState) {
         EXPECT_EQ(Calls({S, M, T, E}), expected);
 
         const std::pair<const char*, const TriggerState*> triggers[] = {{kAcq, &row.acquisitionStart},
-                                                                         {kFrame, &row.frameStart}};
+                                                                        {kFrame, &row.frameStart}};
         for (const auto& trigger : triggers) {
             SCOPED_TRACE(trigger.first);
             EXPECT_EQ(sim.ReadFeature(id, M, trigger.first), trigger.second->mode);
@@ -505,9 +505,9 @@ TEST_F(SetupTest, RegionOfInterestEdgeCases) {
     for (size_t i = 0; i < rows.size(); ++i) {
         const RoiRow& row = rows[i];
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(Setup(static_cast<int64_t>(i), Request(0, 0, row.roix, row.roiy, row.roiwidth, row.roiheight),
-                        row.faults),
-                  row.result);
+        EXPECT_EQ(
+            Setup(static_cast<int64_t>(i), Request(0, 0, row.roix, row.roiy, row.roiwidth, row.roiheight), row.faults),
+            row.result);
         if (row.text) {
             EXPECT_EQ(host.errorText.str(), ForChannel(row.text, i));
         } else {
@@ -538,8 +538,11 @@ struct FailureRow {
 
 TEST_F(SetupTest, OnlyExposureSizeAndFinalOffsetsFailTheCallAndTheLastTextStands) {
     const FeatureList withoutSource = TriggerCamera("");
-    const FeatureList absOnly = TriggerCamera().Drop("ExposureTime").Put(
-        "ExposureTimeAbs", R"({"name": "ExposureTimeAbs", "type": "Float", "value": 8000, "min": 10, "max": 2000000})");
+    const FeatureList absOnly =
+        TriggerCamera()
+            .Drop("ExposureTime")
+            .Put("ExposureTimeAbs",
+                 R"({"name": "ExposureTimeAbs", "type": "Float", "value": 8000, "min": 10, "max": 2000000})");
     // clang-format off
     const std::vector<FailureRow> rows = {
         {"TriggerSelector", TriggerCamera(), {{"KvxFeatureEnumSet", "TriggerSelector"}}, 0, 0, 0,
@@ -613,14 +616,14 @@ TEST_F(SetupTest, FailedExposureThenFailedWidthSilencesTheWidthButEveryWriteIsMa
                                   EnumGet(id, "TriggerSource"), EnumSet(id, "TriggerSource", "Line0"),
                                   EnumSet(id, "AcquisitionMode", "Continuous"),
                                   EnumSet(id, "TriggerActivation", "FallingEdge"), IntSet(id, "Width", 640, kRefusal),
-                                  IntSet(id, "Height", 480), IntSet(id, "OffsetX", 16, -11),
-                                  IntSet(id, "OffsetY", 8)});
+                                  IntSet(id, "Height", 480), IntSet(id, "OffsetX", 16, -11), IntSet(id, "OffsetY", 8)});
 }
 
 TEST_F(SetupTest, CameraThatCannotBeOpenedEndsTheCallAtOnce) {
     HandOut({TriggerCamera()});
     EXPECT_EQ(Setup(0, Request(0, 0), {{"KvxCameraOpen", nullptr}}), 1u);
-    const std::string text = "SetupCommonParams: ERROR. Error while opening camera. channelID=0. Reason=KvxErrorOther (-13)";
+    const std::string text =
+        "SetupCommonParams: ERROR. Error while opening camera. channelID=0. Reason=KvxErrorOther (-13)";
     EXPECT_EQ(host.errorText.str(), text);
     EXPECT_NE(FindLine(CallLog(), text), -1);
     EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxCameraOpen(\"" + Id(0) + "\", 1)" + Status(kRefusal)});

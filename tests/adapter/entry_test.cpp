@@ -4,14 +4,14 @@
 
 #include "host/common_params.h"
 
-#include "tests/adapter/adapter_fixture.h"
 #include "platform/support.h"
+#include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
 using harness::HostDescriptor;
+using harness::SimCamera;
 
 namespace {
 
@@ -37,23 +37,16 @@ TEST_F(EntryTest, TwoCamerasAreTwoChannelsAndTheThirdEndsTheList) {
     EXPECT_EQ(third->status, static_cast<int32_t>(0xA5A5A5A5)) << "a refused channel's descriptor is not written";
 
     const std::vector<std::string> log = Log();
-    ExpectInOrder(log, {"#########################################",
-                        "KorvexVelmiraAdapter MODULE INITIALIZATION",
-                        "#########################################",
-                        "GetVideoChannel: Adapter version: V2.0.1.",
-                        "GetVideoChannel: Running as admin: ",
-                        "GetVideoChannel: Accessing channelID 0...",
-                        "GetKvxApiPath: KvxAPI path: " + harness::KorvexHome(),
-                        "InitializeAdapter",
-                        "InitializeAdapter: SUCCESS. Korvex V",
-                        "EnumCameras",
-                        "CAdapterData::Alloc(2)",
-                        "EnumCameras: Found 2 camera(s)",
-                        "GetVideoChannel: Accessing channelID 0...",
-                        "GetVideoChannel: Video channelID 0 found and initialized!",
-                        "GetVideoChannel: Accessing channelID 1...",
-                        "GetVideoChannel: Video channelID 1 found and initialized!",
-                        "GetVideoChannel: No further video channels found!"});
+    ExpectInOrder(
+        log, {"#########################################", "KorvexVelmiraAdapter MODULE INITIALIZATION",
+              "#########################################", "GetVideoChannel: Adapter version: V2.0.1.",
+              "GetVideoChannel: Running as admin: ", "GetVideoChannel: Accessing channelID 0...",
+              "GetKvxApiPath: KvxAPI path: " + harness::KorvexHome(), "InitializeAdapter",
+              "InitializeAdapter: SUCCESS. Korvex V", "EnumCameras", "CAdapterData::Alloc(2)",
+              "EnumCameras: Found 2 camera(s)", "GetVideoChannel: Accessing channelID 0...",
+              "GetVideoChannel: Video channelID 0 found and initialized!", "GetVideoChannel: Accessing channelID 1...",
+              "GetVideoChannel: Video channelID 1 found and initialized!",
+              "GetVideoChannel: No further video channels found!"});
     EXPECT_EQ(CountContaining(log, "GetVideoChannel: Accessing channelID 0..."), 2u);
     EXPECT_EQ(log[0], "#########################################") << "the banner opens a fresh log";
 }
@@ -110,8 +103,9 @@ TEST_F(EntryTest, FailedListingCallIsLoggedAndLeavesNoCameras) {
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
     EXPECT_TRUE(host.errorText.Untouched());
-    ExpectInOrder(Log(), {"CAdapterData::Alloc(2)", "EnumCameras: Error while enumerating cameras. Reason=KvxErrorOther (-13)",
-                          "CAdapterData::Free", "GetVideoChannel: No further video channels found!"});
+    ExpectInOrder(Log(),
+                  {"CAdapterData::Alloc(2)", "EnumCameras: Error while enumerating cameras. Reason=KvxErrorOther (-13)",
+                   "CAdapterData::Free", "GetVideoChannel: No further video channels found!"});
 }
 
 TEST_F(EntryTest, FailedStartupIsLoggedWithBothVersions) {
@@ -224,7 +218,8 @@ TEST_F(EntryTest, FolderThatCannotBeCreatedFailsTheCallAndReleasesTheLock) {
 
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
-    EXPECT_EQ(host.errorText.str().rfind("GetVideoChannel: ERROR. Unexpected failure: ", 0), 0u) << host.errorText.str();
+    EXPECT_EQ(host.errorText.str().rfind("GetVideoChannel: ERROR. Unexpected failure: ", 0), 0u)
+        << host.errorText.str();
     // Had the API mutex been left locked, this call would never return.
     EXPECT_EQ(host.GetVideoChannel(1, descriptor), 1);
     EXPECT_EQ(host.errorText.str(),
@@ -245,7 +240,8 @@ TEST_F(EntryTest, SdkFolderThatCannotBeExaminedFailsTheCall) {
 
     HostDescriptor descriptor;
     EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
-    EXPECT_EQ(host.errorText.str().rfind("GetVideoChannel: ERROR. Unexpected failure: ", 0), 0u) << host.errorText.str();
+    EXPECT_EQ(host.errorText.str().rfind("GetVideoChannel: ERROR. Unexpected failure: ", 0), 0u)
+        << host.errorText.str();
     EXPECT_NE(harness::FindLine(Log(), "GetVideoChannel: ERROR. Unexpected failure: "), -1);
     EXPECT_EQ(host.GetVideoChannel(1, descriptor), 1) << "the lock was released";
 }

@@ -4,8 +4,8 @@
 #include <regex>
 
 #include "platform/registry_edit.h"
-#include "tests/adapter/adapter_fixture.h"
 #include "platform/support.h"
+#include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;
 using harness::HostDescriptor;
@@ -61,7 +61,8 @@ protected:
         ASSERT_TRUE(platform::RegistrySetDword(key.c_str(), name, value)) << key << " " << name;
     }
     static void SetBytes(const std::string& key, const char* name, uint32_t type, const std::string& bytes) {
-        ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), name, type, bytes.data(), bytes.size())) << key << " " << name;
+        ASSERT_TRUE(platform::RegistrySetValue(key.c_str(), name, type, bytes.data(), bytes.size()))
+            << key << " " << name;
     }
 };
 
@@ -92,22 +93,23 @@ TEST_F(EnvironmentReportTest, ListsEveryAdapterWithItsStringAndNumberValues) {
     SetString(Kit("E-Unusual"), "d-after", "seen");
     SetString(Kit("F-Last"), "a-name", "still listed");
 
-    const std::string expected = "listAdapters: AdapterKorvex\n"
-                                 "listAdapters:  EnableLog=1\n"
-                                 "listAdapters: B-Mixed\n"
-                                 "listAdapters:  a-text=hello world\n"
-                                 "listAdapters:  c-number=4294967295\n"
-                                 "listAdapters: C-LongText\n" +
-                                 Entry("listAdapters:  a-1023=" + text1023 + "\n") +
-                                 "listAdapters:  b-after=listed\n"
-                                 "listAdapters: D-LongName\n"
-                                 "listAdapters:  a-first=1\n"
-                                 "listAdapters: E-Unusual\n"
-                                 "listAdapters:  a-text=abcd\n" +
-                                 Entry("listAdapters:  c-unterminated=" + unterminated + "\n") +
-                                 "listAdapters:  d-after=seen\n"
-                                 "listAdapters: F-Last\n"
-                                 "listAdapters:  a-name=still listed\n";
+    const std::string expected =
+        "listAdapters: AdapterKorvex\n"
+        "listAdapters:  EnableLog=1\n"
+        "listAdapters: B-Mixed\n"
+        "listAdapters:  a-text=hello world\n"
+        "listAdapters:  c-number=4294967295\n"
+        "listAdapters: C-LongText\n" +
+        Entry("listAdapters:  a-1023=" + text1023 + "\n") +
+        "listAdapters:  b-after=listed\n"
+        "listAdapters: D-LongName\n"
+        "listAdapters:  a-first=1\n"
+        "listAdapters: E-Unusual\n"
+        "listAdapters:  a-text=abcd\n" +
+        Entry("listAdapters:  c-unterminated=" + unterminated + "\n") +
+        "listAdapters:  d-after=seen\n"
+        "listAdapters: F-Last\n"
+        "listAdapters:  a-name=still listed\n";
     EXPECT_EQ(Listing(StartAndStop()), expected);
 }
 
@@ -228,7 +230,8 @@ TEST_F(HostProcessTest, CallingProgramItsFileVersionAndTriggerModel) {
         SCOPED_TRACE(row.program);
         if (row.version && !OnWindows()) continue;  // a Linux program has no version resource
         std::string expected = "CheckTriggerModel: Calling process: " + HostPath(row.program) + "\n";
-        if (row.version) expected += "CheckTriggerModel: " + std::string(row.program) + " version: " + row.version + "\n";
+        if (row.version)
+            expected += "CheckTriggerModel: " + std::string(row.program) + " version: " + row.version + "\n";
         expected += "CheckTriggerModel: Using " + std::string(row.model) + " trigger model.\n";
         std::string log;
         ASSERT_EQ(RunHost(row.program, &log), 0);

@@ -17,17 +17,17 @@ const std::string kText255(255, 'e');
 const std::string kUnknown2000(2000, 'z');
 
 std::string LongFeatures() {
-    return harness::StandardFeatures() + ",\n" +                                                  //
-           R"({"name": )" + JsonString(kName300) + R"(, "type": "Int"},)" +                      //
+    return harness::StandardFeatures() + ",\n" +                             //
+           R"({"name": )" + JsonString(kName300) + R"(, "type": "Int"},)" +  //
            R"({"name": )" + JsonString(kName2000) + R"(, "type": "String", "value": )" + JsonString(kText300) +
-           R"(},)" +                                                                               //
+           R"(},)" +  //
            R"({"name": "Careless", "type": "String", "unterminated": true, "value": )" + JsonString(kText300) +
-           R"(},)" +                                                                               //
+           R"(},)" +                                                                              //
            R"({"name": "Exact", "type": "String", "value": )" + JsonString(kText255) + R"(},)" +  //
            R"({"name": "LongEntry", "type": "Enum", "entries": [)" + JsonString(kText300) + R"(]},)" +
-           R"({"name": "Huge", "type": "Float", "value": 1e300},)" +                              //
+           R"({"name": "Huge", "type": "Float", "value": 1e300},)" +  //
            R"({"name": "Described", "type": "Int", "description": )" + JsonString(std::string(2000, 'd')) + R"(},)" +
-           R"({"name": "Gain%s%n%d", "type": "Int", "value": 3},)" +                              //
+           R"({"name": "Gain%s%n%d", "type": "Int", "value": 3},)" +  //
            R"({"name": "Percent", "type": "String", "value": "%s%n%x"})";
 }
 
@@ -52,8 +52,8 @@ std::string Cut(const std::string& text) { return text.substr(0, kHostTextSize -
 TEST_F(FeatureBoundsTest, EveryTextEndsInsideItsBuffer) {
     const std::string unknown = kUnknown2000;
     const BoundRow rows[] = {
-        {"unknown 2000-character name", [&](FeatureTest& t, HostText& o) { return t.Read(unknown.c_str(), o); }, 1,
-         "-", Cut("ReadValue: ERROR. Feature '" + unknown)},
+        {"unknown 2000-character name", [&](FeatureTest& t, HostText& o) { return t.Read(unknown.c_str(), o); }, 1, "-",
+         Cut("ReadValue: ERROR. Feature '" + unknown)},
         {"300-character string value", [&](FeatureTest& t, HostText& o) { return t.Read(kName2000.c_str(), o); }, 1,
          std::string(kHostTextSize - 1, '\x7f'), Cut("ReadValue: ERROR for feature '" + kName2000)},
         {"string written without a terminator", [](FeatureTest& t, HostText& o) { return t.Read("Careless", o); }, 0,
@@ -62,16 +62,17 @@ TEST_F(FeatureBoundsTest, EveryTextEndsInsideItsBuffer) {
          kText255, "-"},
         {"300-character entry read", [](FeatureTest& t, HostText& o) { return t.Read("LongEntry", o); }, 0,
          Cut(kText300), "-"},
-        {"300-character entry listed", [](FeatureTest& t, HostText& o) { return t.ValidEnum("LongEntry", 0, o); },
-         0, Cut(kText300), "-"},
-        {"300-character name listed", [](FeatureTest& t, HostText& o) { return t.FeatureName(0, o); }, 0,
-         Cut(kName300), "-"},
+        {"300-character entry listed", [](FeatureTest& t, HostText& o) { return t.ValidEnum("LongEntry", 0, o); }, 0,
+         Cut(kText300), "-"},
+        {"300-character name listed", [](FeatureTest& t, HostText& o) { return t.FeatureName(0, o); }, 0, Cut(kName300),
+         "-"},
         {"2000-character name listed", [](FeatureTest& t, HostText& o) { return t.FeatureName(1, o); }, 0,
          Cut(kName2000), "-"},
-        {"2000-character description", [](FeatureTest& t, HostText& o) { return t.FeatureAttr("Described", 1, o); },
-         0, std::string(kHostTextSize - 1, 'd'), "-"},
-        {"unknown name for its attribute", [&](FeatureTest& t, HostText& o) { return t.FeatureAttr(unknown.c_str(), 1, o); },
-         1, "-", Cut("GetFeatureAttr: ERROR. channelID=0. Feature '" + unknown)},
+        {"2000-character description", [](FeatureTest& t, HostText& o) { return t.FeatureAttr("Described", 1, o); }, 0,
+         std::string(kHostTextSize - 1, 'd'), "-"},
+        {"unknown name for its attribute",
+         [&](FeatureTest& t, HostText& o) { return t.FeatureAttr(unknown.c_str(), 1, o); }, 1, "-",
+         Cut("GetFeatureAttr: ERROR. channelID=0. Feature '" + unknown)},
         {"unknown name for its type",
          [&](FeatureTest& t, HostText&) {
              uint32_t type = 0;
@@ -86,7 +87,8 @@ TEST_F(FeatureBoundsTest, EveryTextEndsInsideItsBuffer) {
          [&](FeatureTest& t, HostText&) { return t.Write(kName300.c_str(), std::string(2000, '9').c_str()); }, 0, "-",
          "-"},
         {"percent signs in a name", [](FeatureTest& t, HostText& o) { return t.Read("Gain%s%n%d", o); }, 0, "3", "-"},
-        {"percent signs in a value", [](FeatureTest& t, HostText& o) { return t.Read("Percent", o); }, 0, "%s%n%x", "-"},
+        {"percent signs in a value", [](FeatureTest& t, HostText& o) { return t.Read("Percent", o); }, 0, "%s%n%x",
+         "-"},
         {"percent signs written", [](FeatureTest& t, HostText&) { return t.Write("Gain%s%n%d", "%n%s"); }, 0, "-", "-"},
         {"percent signs not found", [](FeatureTest& t, HostText& o) { return t.Read("%s%s%s%n", o); }, 1, "-",
          "ReadValue: ERROR. Feature '%s%s%s%n' not found for channelID=0."},

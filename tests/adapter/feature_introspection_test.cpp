@@ -80,9 +80,8 @@ struct TypeRow {
 
 TEST_F(FeatureTest, TypeCodesFollowTheHostsTable) {
     const TypeRow rows[] = {
-        {"PixelFormat", 1}, {"Width", 2},         {"ExposureTime", 3},
-        {"AcquisitionStart", 4}, {"ReverseX", 5}, {"DeviceUserID", 6},
-        {"ChunkBlob", 0xFFFFFFFFu},  // not supported: an answer, not an error
+        {"PixelFormat", 1}, {"Width", 2},        {"ExposureTime", 3},        {"AcquisitionStart", 4},
+        {"ReverseX", 5},    {"DeviceUserID", 6}, {"ChunkBlob", 0xFFFFFFFFu},  // not supported: an answer, not an error
     };
     for (const TypeRow& row : rows) {
         uint32_t type = 0xAAAAAAAAu;
@@ -138,14 +137,14 @@ TEST_F(FeatureTest, AvailableEntriesAreListedInSdkOrderAndTheEndIsLogged) {
     // Every call asks again: two listings and the availability of each of the five entries.
     sim.ClearJournal();
     ASSERT_EQ(ValidEnum("Mode5", 2, entry), 0u);
-    EXPECT_EQ(sim.Journal(), (std::vector<std::string>{
-                                 "KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Mode5\", null, 0) -> 0",
-                                 "KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Mode5\", ptr, 5) -> 0",
-                                 "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Off\") -> 0",
-                                 "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"On\") -> 0",
-                                 "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Alt\") -> 0",
-                                 "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Auto\") -> 0",
-                                 "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Burst\") -> 0"}));
+    EXPECT_EQ(sim.Journal(),
+              (std::vector<std::string>{"KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Mode5\", null, 0) -> 0",
+                                        "KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Mode5\", ptr, 5) -> 0",
+                                        "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Off\") -> 0",
+                                        "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"On\") -> 0",
+                                        "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Alt\") -> 0",
+                                        "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Auto\") -> 0",
+                                        "KvxFeatureEnumIsAvailable(camera:DEV_QG0001, \"Mode5\", \"Burst\") -> 0"}));
 
     // An entry whose availability cannot be asked is dropped: "On" here.
     sim.InjectFaultAfter(1, "KvxFeatureEnumIsAvailable", "Mode5", KvxErrorIO, 1);
@@ -163,7 +162,8 @@ TEST_F(FeatureTest, EnumerationWithoutEntriesEndsAtOnce) {
         EXPECT_TRUE(host.errorText.Untouched());
     }
     EXPECT_EQ(CountContaining(Log(), "GetValidEnum: INFO: Feature 'Empty' : 0/0 entries marked as available."), 3u);
-    EXPECT_EQ(CountContaining(sim.Journal(), "KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Empty\", null, 0) -> 0"), 6u)
+    EXPECT_EQ(CountContaining(sim.Journal(), "KvxFeatureEnumRangeQuery(camera:DEV_QG0001, \"Empty\", null, 0) -> 0"),
+              6u)
         << "the second listing too goes without an array";
 }
 
@@ -209,7 +209,7 @@ TEST_F(FeatureTest, AttributesAnswerDescriptionReadabilityAndWritability) {
     OpenByARead();
     sim.SetFeatureAccess("DEV_QG0001", "Height", "RO");
     const AttrRow open[] = {
-        {"Width", 2, "True"}, {"Width", 3, "True"}, {"Height", 2, "True"}, {"Height", 3, "False"},
+        {"Width", 2, "True"},  {"Width", 3, "True"},  {"Height", 2, "True"}, {"Height", 3, "False"},
         {"Width", 0, nullptr}, {"Width", 4, nullptr}, {"Width", 7, nullptr}, {"Width", 0xFFFFFFFFu, nullptr},
     };
     for (const AttrRow& row : open) {

@@ -64,7 +64,8 @@ struct FailedReadRow {
 
 TEST_F(FeatureTest, FailedReadsNameTheDataType) {
     const FailedReadRow rows[] = {
-        {"Width", "KvxFeatureIntGet", "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. Reason=KvxErrorIO (-20)."},
+        {"Width", "KvxFeatureIntGet",
+         "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. Reason=KvxErrorIO (-20)."},
         {"ExposureTime", "KvxFeatureFloatGet",
          "ReadValue: ERROR for feature 'ExposureTime' [KvxFeatureDataFloat]. Reason=KvxErrorIO (-20)."},
         {"PixelFormat", "KvxFeatureEnumGet",
@@ -90,10 +91,12 @@ TEST_F(FeatureTest, NamesAreFoundByTheirExactBytesOnly) {
     for (const char* name : {"width", "WIDTH", "Width ", " Width", "Widt", ""}) {
         HostText value;
         EXPECT_EQ(Read(name, value), 1u) << name;
-        EXPECT_EQ(host.errorText.str(), std::string("ReadValue: ERROR. Feature '") + name + "' not found for channelID=0.");
+        EXPECT_EQ(host.errorText.str(),
+                  std::string("ReadValue: ERROR. Feature '") + name + "' not found for channelID=0.");
         EXPECT_TRUE(value.Untouched());
         EXPECT_EQ(Write(name, "8"), 1u) << name;
-        EXPECT_EQ(host.errorText.str(), std::string("WriteValue: ERROR. Feature '") + name + "' not found for channelID=0.");
+        EXPECT_EQ(host.errorText.str(),
+                  std::string("WriteValue: ERROR. Feature '") + name + "' not found for channelID=0.");
         EXPECT_EQ(Execute(name), 1u) << name;
         EXPECT_EQ(host.errorText.str(),
                   std::string("ExecuteCommand: ERROR. Feature '") + name + "' not found for channelID=0.");
@@ -136,7 +139,8 @@ TEST_F(FeatureTest, WritesParseTheTextClampSilentlyAndLog) {
          "WriteValue(): KvxFeatureDataBool 'ReverseY' set to 'True'"},
         {"ReverseX", "true", "KvxFeatureBoolSet(\"ReverseX\", 0) -> 0",
          "WriteValue(): KvxFeatureDataBool 'ReverseX' set to 'true'"},
-        {"ReverseX", "1", "KvxFeatureBoolSet(\"ReverseX\", 0) -> 0", "WriteValue(): KvxFeatureDataBool 'ReverseX' set to '1'"},
+        {"ReverseX", "1", "KvxFeatureBoolSet(\"ReverseX\", 0) -> 0",
+         "WriteValue(): KvxFeatureDataBool 'ReverseX' set to '1'"},
     };
     OpenByARead();
     for (const WriteRow& row : rows) {
@@ -211,9 +215,9 @@ TEST_F(FeatureTest, CommandDoneAtOnceIsAskedOnce) {
     EXPECT_TRUE(host.errorText.Untouched());
     ExpectInOrder(Log(), {"ExecuteCommand: channelID=0, feature='AcquisitionStart'",
                           "ExecuteCommand: SUCCESS. ChannelID=0. Feature='AcquisitionStart' executed."});
-    EXPECT_EQ(sim.Journal(), (std::vector<std::string>{
-                                 "KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\") -> 0",
-                                 "KvxFeatureCommandIsDone(camera:DEV_QG0001, \"AcquisitionStart\") -> 0"}));
+    EXPECT_EQ(sim.Journal(),
+              (std::vector<std::string>{"KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\") -> 0",
+                                        "KvxFeatureCommandIsDone(camera:DEV_QG0001, \"AcquisitionStart\") -> 0"}));
 }
 
 TEST_F(FeatureTest, CommandThatNeverCompletesEndsAfterASecondAsSuccess) {
@@ -250,9 +254,11 @@ TEST_F(FeatureTest, FailedCommandRunsAreReported) {
     // The type is not checked before the run: a non-command is refused by the camera.
     const std::pair<const char*, const char*> rows[] = {
         {"AcquisitionStart",
-         "ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='AcquisitionStart'. Reason=KvxErrorIO (-20)"},
-        {"Width", "ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Width'. "
-                  "Reason=KvxErrorWrongType (-10)"},
+         "ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='AcquisitionStart'. Reason=KvxErrorIO "
+         "(-20)"},
+        {"Width",
+         "ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Width'. "
+         "Reason=KvxErrorWrongType (-10)"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(Execute(row.first), 1u) << row.first;
@@ -269,7 +275,11 @@ struct OpeningRow {
 
 TEST_F(FeatureTest, FirstCallOnAClosedCameraOpensItOnceAndLeavesItOpen) {
     const OpeningRow rows[] = {
-        {"ReadValue", [this] { HostText value; return Read("Width", value); }},
+        {"ReadValue",
+         [this] {
+             HostText value;
+             return Read("Width", value);
+         }},
         {"WriteValue", [this] { return Write("Gain8", "7"); }},
         {"ExecuteCommand", [this] { return Execute("AcquisitionStart"); }},
     };
@@ -287,7 +297,8 @@ TEST_F(FeatureTest, FirstCallOnAClosedCameraOpensItOnceAndLeavesItOpen) {
         EXPECT_EQ(CountContaining(journal, "KvxCameraOpen(\"DEV_QG0001\", 1) -> 0"), 1u);
         EXPECT_EQ(CountContaining(journal, "KvxCameraClose"), 0u);
         EXPECT_EQ(CountContaining(journal, "GVSPAdjustPacketSize"), 0u) << "no packet size negotiation";
-        const std::string opened = std::string(row.label) + ": Camera OPENED successfully. channelID 0 (QG-125M [DEV_QG0001])";
+        const std::string opened =
+            std::string(row.label) + ": Camera OPENED successfully. channelID 0 (QG-125M [DEV_QG0001])";
         EXPECT_EQ(CountContaining(Log(), opened), 1u);
     }
 }

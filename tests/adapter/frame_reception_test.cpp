@@ -16,8 +16,9 @@ TEST_F(FrameReceptionTest, CompleteFrameIsStoredWithItsBufferFrameIdAndTimestamp
     HandOut({FrameCamera()});
     ASSERT_EQ(Start(0), 0u);
     ASSERT_TRUE(WaitForImage(0));
-    EXPECT_NE(FindLine(Log(), "FrameReceivedCallback: Frame stored in FIFO. channelID=0, BufferID=0, "
-                              "FrameID=4294967280, Frame timestamp=4294901760"),
+    EXPECT_NE(FindLine(Log(),
+                       "FrameReceivedCallback: Frame stored in FIFO. channelID=0, BufferID=0, "
+                       "FrameID=4294967280, Frame timestamp=4294901760"),
               -1);
     ASSERT_EQ(Start(0), 0u);
     EXPECT_TRUE(WaitForLog("FrameReceivedCallback: Frame stored in FIFO. channelID=0, BufferID=1, FrameID=4294967281"));
@@ -54,7 +55,8 @@ TEST_F(FrameReceptionTest, FailedGiveBackOfAnIncompleteFrameIsLogged) {
     sim.InjectFault("KvxCaptureFrameQueue", nullptr, -12, 1);
     ASSERT_EQ(Start(0), 0u);
     ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 2));
-    EXPECT_EQ(CountContaining(Log(), "FrameReceivedCallback: Error while requeueing, Reason=KvxErrorTimeout (-12)"), 1u);
+    EXPECT_EQ(CountContaining(Log(), "FrameReceivedCallback: Error while requeueing, Reason=KvxErrorTimeout (-12)"),
+              1u);
 }
 
 // A host that never fetches: every record ends up in the queue, and the camera has nothing left

@@ -27,7 +27,8 @@ protected:
 
     // Sums the counters of every successful stop's report in the log.
     void SumStopReports(const std::vector<std::string>& log, uint64_t& complete, uint64_t& incomplete) {
-        const std::regex report(R"(StopAcquisition\. channelID=\d+ FramesReceived=\d+ \(Complete=(\d+), Incomplete=(\d+)\))");
+        const std::regex report(
+            R"(StopAcquisition\. channelID=\d+ FramesReceived=\d+ \(Complete=(\d+), Incomplete=(\d+)\))");
         complete = incomplete = 0;
         std::smatch match;
         for (const std::string& line : log) {

@@ -212,7 +212,8 @@ TEST_F(ImageDeliveryTest, ConversionTargetFollowsThePixelFormat) {
     ASSERT_EQ(Stop(0), 0u);
     ASSERT_EQ(sim.SetEnum("DEV_QG0001", "PixelFormat", "Mono10p"), 0);
     StartAndWait();
-    EXPECT_EQ(transform.Journal(), std::vector<std::string>{"KvxSetImageInfoFromPixelFormat(35127316, 8, 4, ptr) -> 0"});
+    EXPECT_EQ(transform.Journal(),
+              std::vector<std::string>{"KvxSetImageInfoFromPixelFormat(35127316, 8, 4, ptr) -> 0"});
     ASSERT_EQ(Attributes(0, attributes, status), 0u);
     EXPECT_EQ(attributes.imageType, kHostImageRgbPlanes);
 }
@@ -307,8 +308,8 @@ TEST_F(ImageDeliveryTest, FrameWaitingThroughAFormatChangeIsDeliveredAsItsAttrib
         const char* to;
         uint32_t oldResult, oldStatus;  // the waiting frame of the old format
     };
-    for (const Row& row : {Row{"Mono8", "BayerRG8", 0, kImageStatusReady},
-                           Row{"BayerRG8", "Mono8", 1, kImageStatusFailed}}) {
+    for (const Row& row :
+         {Row{"Mono8", "BayerRG8", 0, kImageStatusReady}, Row{"BayerRG8", "Mono8", 1, kImageStatusFailed}}) {
         FrameCamera camera = Camera(row.from, 8, 4);
         camera.id = std::string("DEV_") + row.from;
         HandOut({camera});
@@ -330,7 +331,8 @@ TEST_F(ImageDeliveryTest, FrameWaitingThroughAFormatChangeIsDeliveredAsItsAttrib
             sim.ClearJournal();
             const uint32_t result = Fetch(0, image.get(), status);
             EXPECT_TRUE(image.GuardUntouched()) << where;
-            EXPECT_EQ(sim.Journal(), std::vector<std::string>{"KvxCaptureFrameQueue(camera:" + camera.id + ", ptr, ptr) -> 0"})
+            EXPECT_EQ(sim.Journal(),
+                      std::vector<std::string>{"KvxCaptureFrameQueue(camera:" + camera.id + ", ptr, ptr) -> 0"})
                 << where << ": the record goes back";
             if (frame == 1) {
                 EXPECT_EQ(result, 0u) << where << ": " << text.str();
@@ -358,8 +360,9 @@ TEST_F(ImageDeliveryTest, PackedFrameShorterThanTheLibrarysRowsIsNotReadPastItsE
     EXPECT_EQ(Fetch(0, image.get(), status), 1u);
     EXPECT_EQ(status, kImageStatusFailed);
     EXPECT_EQ(text.str(), "GetImage: ERROR. Image conversion failed. channelID=0.");
-    EXPECT_NE(FindLine(Log(), "GetImage: ERROR. The transform library would read 16 bytes of a frame of 15 bytes "
-                              "(KvxPixelFormatMono10p, 3 x 4). channelID=0."),
+    EXPECT_NE(FindLine(Log(),
+                       "GetImage: ERROR. The transform library would read 16 bytes of a frame of 15 bytes "
+                       "(KvxPixelFormatMono10p, 3 x 4). channelID=0."),
               -1);
     EXPECT_TRUE(image.GuardUntouched());
 }
@@ -378,8 +381,9 @@ TEST_F(ImageDeliveryTest, ColourFrameOfAnotherSizeThanTheTargetFails) {
     EXPECT_EQ(Fetch(0, image.get(), status), 1u);
     EXPECT_EQ(status, kImageStatusFailed);
     EXPECT_TRUE(image.GuardUntouched());
-    EXPECT_NE(FindLine(Log(), "GetImage: ERROR. A frame of 4 x 2 pixels in 4096 bytes does not fit the conversion target "
-                              "of 8 x 2 pixels. channelID=0."),
+    EXPECT_NE(FindLine(Log(),
+                       "GetImage: ERROR. A frame of 4 x 2 pixels in 4096 bytes does not fit the conversion target "
+                       "of 8 x 2 pixels. channelID=0."),
               -1);
 }
 

@@ -11,9 +11,9 @@
 #include "platform/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::HostDescriptor;
+using harness::SimCamera;
 
 namespace {
 
@@ -116,7 +116,6 @@ TEST_F(LogTest, MessagesUpTo1023CharactersAreWrittenWholeAndLongerOnesCut) {
         // The next entry starts a line of its own.
         ASSERT_LT(static_cast<size_t>(at + 1), log.size());
         EXPECT_EQ(log[at + 1].rfind("GigEAdjustPacketSize", 0), 0u) << log[at + 1];
-
     }
 }
 

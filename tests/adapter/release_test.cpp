@@ -1,12 +1,12 @@
 // Releasing channels and shutting the adapter down when no camera is open any more.
 #include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
 using harness::FindLine;
 using harness::HostDescriptor;
+using harness::SimCamera;
 
 namespace {
 
@@ -45,10 +45,11 @@ TEST_F(ReleaseTest, LastOpenCameraShutsTheAdapterDown) {
                         "ReleaseVideoChannel: Camera CLOSED successfully. channelID 1 (AR-1300C [DEV_AR0002])",
                         "ShutdownAdapter"});
     EXPECT_EQ(log.back(), "CAdapterData::Free") << "the table is freed and the log closed last";
-    ExpectInOrder(sim.Journal(), {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
-                                  "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxCaptureQueueFlush(camera:DEV_AR0002) -> 0",
-                                  "KvxFrameRevokeAll(camera:DEV_AR0002) -> 0", "KvxCameraClose(camera:DEV_AR0002) -> 0",
-                                  "KvxShutdown()"});
+    ExpectInOrder(
+        sim.Journal(),
+        {"KvxCaptureQueueFlush(camera:DEV_QG0001) -> 0", "KvxFrameRevokeAll(camera:DEV_QG0001) -> 0",
+         "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxCaptureQueueFlush(camera:DEV_AR0002) -> 0",
+         "KvxFrameRevokeAll(camera:DEV_AR0002) -> 0", "KvxCameraClose(camera:DEV_AR0002) -> 0", "KvxShutdown()"});
 }
 
 TEST_F(ReleaseTest, ReleasingTwiceFindsTheAdapterShutDown) {
@@ -84,8 +85,8 @@ TEST_F(ReleaseTest, ChannelOutsideTheTableIsRefused) {
     HandOut({SimCamera(), SecondCamera()});
     for (int64_t channel : {int64_t{2}, int64_t{-1}, int64_t{1} << 40}) {
         EXPECT_EQ(host.Release(descriptors[0], channel), 1u) << channel;
-        EXPECT_EQ(host.errorText.str(), "ReleaseVideoChannel: ERROR. Invalid channelID=" + std::to_string(channel) +
-                                            ". Available cameras=2");
+        EXPECT_EQ(host.errorText.str(),
+                  "ReleaseVideoChannel: ERROR. Invalid channelID=" + std::to_string(channel) + ". Available cameras=2");
     }
     EXPECT_TRUE(sim.Journal().empty());
 }

@@ -12,7 +12,8 @@ constexpr uint32_t kWidth = 112, kHeight = 32, kBarWidth = 16;
 struct Colour {
     int r, g, b;
 };
-const Colour kBars[7] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+const Colour kBars[7] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},    {0, 255, 255},
+                         {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
 const char* const kBarNames[7] = {"red", "green", "blue", "cyan", "magenta", "yellow", "white"};
 // The YUV matrix rounds each component; the Bayer bars are flat, so the demosaic is exact inside.
 constexpr int kTolerance = 3;
@@ -20,7 +21,8 @@ constexpr int kTolerance = 3;
 class SceneColourTest : public FrameTest {};
 
 TEST_F(SceneColourTest, EveryBarOfEveryColourLayoutArrivesInItsColour) {
-    for (const char* format : {"BayerRG8", "BayerGR8", "BayerGB8", "BayerBG8", "RGB8", "BGR8", "YUV422_8", "YUV422_8_UYVY"}) {
+    for (const char* format :
+         {"BayerRG8", "BayerGR8", "BayerGB8", "BayerBG8", "RGB8", "BGR8", "YUV422_8", "YUV422_8_UYVY"}) {
         SCOPED_TRACE(format);
         FrameCamera camera;
         camera.id = format;

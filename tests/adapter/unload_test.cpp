@@ -2,13 +2,13 @@
 #include <algorithm>
 #include <fstream>
 
-#include "tests/adapter/adapter_fixture.h"
 #include "platform/support.h"
+#include "tests/adapter/adapter_fixture.h"
 
-using harness::SimCamera;
 using harness::ConfigJson;
 using harness::CountContaining;
 using harness::ExpectInOrder;
+using harness::SimCamera;
 
 namespace {
 
@@ -75,9 +75,9 @@ TEST_P(ExitHandlerTest, ReportsFlushAndRevokeFailuresInItsOwnWords) {
         {"entry": "KvxFrameRevokeAll", "status": -4, "times": 1}])"));
     ASSERT_EQ(RunScenario(GetParam().mode), 0);
     if (!ExitCallsTheSdk()) return ExpectNothingDoneAtProcessEnd();
-    ExpectInOrder(env.LogMessages(), {"Exit: channelID:0. KvxCaptureQueueFlush FAILED.",
-                                      "Exit: channelID:0. KvxFrameRevokeAll FAILED.",
-                                      "Exit: Camera CLOSED successfully. channelID 0", "ShutdownAdapter"});
+    ExpectInOrder(env.LogMessages(),
+                  {"Exit: channelID:0. KvxCaptureQueueFlush FAILED.", "Exit: channelID:0. KvxFrameRevokeAll FAILED.",
+                   "Exit: Camera CLOSED successfully. channelID 0", "ShutdownAdapter"});
 }
 
 TEST_P(ExitHandlerTest, WithNothingOpenOnlyShutsDown) {
@@ -128,7 +128,7 @@ TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
                          [](const ::testing::TestParamInfo<ExitRow>& info) {
                              return std::string(info.param.mode == std::string("unload") ? "LibraryUnload"
-                                                                                          : "ProcessEnd");
+                                                                                         : "ProcessEnd");
                          });
 
 }  // namespace

@@ -88,11 +88,12 @@ TEST_F(AravisAdapter, HandsOutTheCameraWithWhatTheCameraSays) {
     EXPECT_EQ(host.GetVideoChannel(1, beyond), 1) << "one camera in the namespace";
 
     const std::vector<std::string> log = Log();
-    EXPECT_NE(FindLine(log, "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (Fake [Aravis-Fake-GV01])"),
-              -1);
+    EXPECT_NE(
+        FindLine(log, "InitializeVideoChannel: Camera OPENED successfully. channelID 0 (Fake [Aravis-Fake-GV01])"), -1);
     EXPECT_NE(FindLine(log, "for channelID 0 (Fake [Aravis-Fake-GV01])"), -1);
-    EXPECT_NE(FindLine(log, "bExposureTimeAvail=0, bExposureTimeAbsAvail=1, bTriggerSourceAvail=1, "
-                            "bTriggerActivationAvail=1, bExposureModeAvail=0, bTriggerModeAvail=1"),
+    EXPECT_NE(FindLine(log,
+                       "bExposureTimeAvail=0, bExposureTimeAbsAvail=1, bTriggerSourceAvail=1, "
+                       "bTriggerActivationAvail=1, bExposureModeAvail=0, bTriggerModeAvail=1"),
               -1);
     const int negotiated = FindLine(log, "GigEAdjustPacketSize: GVSPAdjustPacketSize set to ");
     ASSERT_NE(negotiated, -1);
@@ -108,8 +109,10 @@ TEST_F(AravisAdapter, FeaturesAreListedReadWrittenAndReachTheCamera) {
     ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
     const std::map<std::string, uint32_t> listed = ListedFeatures();
     const std::map<std::string, uint32_t> expected = {
-        {"Width", kHostFeatureInt},          {"PixelFormat", kHostFeatureEnum},
-        {"ExposureTimeAbs", kHostFeatureFloat}, {"AcquisitionStart", kHostFeatureCommand},
+        {"Width", kHostFeatureInt},
+        {"PixelFormat", kHostFeatureEnum},
+        {"ExposureTimeAbs", kHostFeatureFloat},
+        {"AcquisitionStart", kHostFeatureCommand},
         {"DeviceVendorName", kHostFeatureString},
     };
     for (const auto& [name, type] : expected) {
@@ -173,9 +176,9 @@ TEST_F(AravisAdapter, CommonParamsBringTheCameraIntoSoftwareTriggerMode) {
     EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
 
     // What the camera holds now, as Aravis reads it: the selector stays on the trigger written last.
-    const std::vector<std::string> values = fakecam::ValuesThroughAravis(
-        {"TriggerSelector", "TriggerMode", "TriggerSource", "TriggerActivation", "AcquisitionMode", "ExposureTimeAbs",
-         "Width", "Height", "OffsetX", "OffsetY"});
+    const std::vector<std::string> values =
+        fakecam::ValuesThroughAravis({"TriggerSelector", "TriggerMode", "TriggerSource", "TriggerActivation",
+                                      "AcquisitionMode", "ExposureTimeAbs", "Width", "Height", "OffsetX", "OffsetY"});
     const std::vector<std::string> expected = {"FrameStart", "On",  "Software", "RisingEdge", "Continuous",
                                                "2000",       "320", "240",      "16",         "8"};
     EXPECT_EQ(values, expected);
@@ -314,8 +317,10 @@ TEST_F(AravisAdapter, HardwareTriggerModesAsTheFakeCameraTakesThem) {
     falling.roiheight = kHeight;
     host.errorText.Reset();
     EXPECT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &falling), 0u);
-    EXPECT_EQ(host.errorText.str(), "SetTriggerActivation: ERROR. KvxFeatureEnumSet TriggerActivation failed. "
-                                    "ChannelID=0. " + Reason(KvxErrorInvalidValue));
+    EXPECT_EQ(host.errorText.str(),
+              "SetTriggerActivation: ERROR. KvxFeatureEnumSet TriggerActivation failed. "
+              "ChannelID=0. " +
+                  Reason(KvxErrorInvalidValue));
     EXPECT_EQ(host.Release(descriptor, 0), 0u) << host.errorText.str();
     EXPECT_EQ(fakecam::ValuesThroughAravis({"TriggerSelector", "TriggerMode", "TriggerSource"}),
               (std::vector<std::string>{"FrameStart", "On", "Line0"}));
@@ -402,8 +407,7 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
     ASSERT_EQ(kill(cameraProcess, SIGKILL), 0);
     const auto killed = std::chrono::steady_clock::now();
     // Frames already on their way may still arrive; then the queue runs dry and stays dry.
-    for (int i = 0; i < 8 && !FetchImage(d, std::chrono::milliseconds(300)).pixels.empty(); ++i) {
-    }
+    for (int i = 0; i < 8 && !FetchImage(d, std::chrono::milliseconds(300)).pixels.empty(); ++i) {}
     EXPECT_TRUE(FetchImage(d, std::chrono::milliseconds(500)).pixels.empty()) << "no image from a dead camera";
 
     const std::string readFailed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
@@ -421,7 +425,8 @@ TEST_F(AravisAdapter, CameraKilledWhileTheChannelStreams) {
 
     const Answer stop = Ask(host.errorText, [&](char* e) { return d.StopAcquisition(e, 0); });
     EXPECT_EQ(stop.result, 1u);
-    EXPECT_EQ(stop.text, "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO) + ".");
+    EXPECT_EQ(stop.text,
+              "StopAcquisition: ERROR. AcquisitionStop command failed. channelID=0. " + Reason(KvxErrorIO) + ".");
     const Answer release = Ask(host.errorText, [&](char* e) { return d.ReleaseVideoChannel(e, 0); });
     EXPECT_EQ(release.result, 0u) << release.text;
     EXPECT_NE(FindLine(Log(), "ReleaseVideoChannel: Camera CLOSED successfully. channelID 0"), -1);

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "binding/korvel_api_access.h"
 #include "host/common_params.h"
 #include "host/image_attributes.h"
 #include "platform/support.h"
-#include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/aravis/png_pattern.h"
@@ -34,7 +34,8 @@ constexpr uint32_t kMono8 = 0x01080001u;
 class AravisUnderLoss : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_STREQ(std::getenv("KVXARV_LOST_PER_THOUSAND"), "10") << "run through with_fake_camera.sh --lost-per-thousand 10";
+        ASSERT_STREQ(std::getenv("KVXARV_LOST_PER_THOUSAND"), "10")
+            << "run through with_fake_camera.sh --lost-per-thousand 10";
         // Many frames in little time; the ramp keeps its unit scale at this exposure and gain 0.
         fakecam::SetFrameRateThroughAravis(100.0);
         fakecam::SetThroughAravis(kWidth, kHeight, fakecam::kUnitScaleExposureUs);
@@ -98,7 +99,8 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
     for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    EXPECT_TRUE(fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(
+        fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
     frames.sdk = nullptr;
     EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
@@ -177,9 +179,9 @@ TEST_F(AravisUnderLoss, OnlyCompleteImagesReachTheHost) {
 
 TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
     const std::string out = harness::JoinPath(env.TempDir(), "grab");
-    const zikhost_test::Run run =
-        zikhost_test::RunZikhost(env, "--sdk-home " + harness::KorvexHome("aravis") + " grab 0 --count 10 --exposure 0.01 --roi 0,0," +
-                                          std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
+    const zikhost_test::Run run = zikhost_test::RunZikhost(
+        env, "--sdk-home " + harness::KorvexHome("aravis") + " grab 0 --count 10 --exposure 0.01 --roi 0,0," +
+                 std::to_string(kWidth) + "," + std::to_string(kHeight) + " --out " + out);
     ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
     EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
     for (int number = 1; number <= 10; ++number)

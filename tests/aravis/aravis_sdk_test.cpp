@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
 #include "binding/korvel_api_access.h"
+#include "platform/platform.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
@@ -235,7 +235,8 @@ TEST_F(AravisSdk, TypedValuesReadBackAndAreCheckedAgainstTheirNodes) {
     const Refusal refusals[] = {
         {"beyond the maximum", sdk->KvxFeatureIntSet(camera, "Width", max + 1), KvxErrorInvalidValue},
         {"below the minimum", sdk->KvxFeatureIntSet(camera, "Width", int64_t{0}), KvxErrorInvalidValue},
-        {"float beyond the maximum", sdk->KvxFeatureFloatSet(camera, "ExposureTimeAbs", high * 2), KvxErrorInvalidValue},
+        {"float beyond the maximum", sdk->KvxFeatureFloatSet(camera, "ExposureTimeAbs", high * 2),
+         KvxErrorInvalidValue},
         {"read-only node", sdk->KvxFeatureIntSet(camera, "SensorWidth", int64_t{100}), KvxErrorInvalidAccess},
         {"write-only node read", sdk->KvxFeatureIntGet(camera, "AcquisitionStart", &value), KvxErrorWrongType},
         {"enumeration read as integer", sdk->KvxFeatureIntGet(camera, "PixelFormat", &value), KvxErrorWrongType},
@@ -245,7 +246,8 @@ TEST_F(AravisSdk, TypedValuesReadBackAndAreCheckedAgainstTheirNodes) {
         {"null value", sdk->KvxFeatureIntGet(camera, "Width", static_cast<int64_t*>(nullptr)), KvxErrorBadParameter},
         {"raw read of an integer", sdk->KvxFeatureRawLengthQuery(camera, "Width", reinterpret_cast<uint32_t*>(&value)),
          KvxErrorWrongType},
-        {"valid value set", sdk->KvxFeatureIntValidValueSetQuery(camera, "Width", &value, 1u, reinterpret_cast<uint32_t*>(&value)),
+        {"valid value set",
+         sdk->KvxFeatureIntValidValueSetQuery(camera, "Width", &value, 1u, reinterpret_cast<uint32_t*>(&value)),
          KvxErrorNotSupported},
     };
     for (const Refusal& r : refusals) EXPECT_EQ(r.got, r.expected) << r.what;
@@ -382,7 +384,8 @@ TEST_F(AravisSdk, InvalidationCallbacksRunAfterWrites) {
     invalidations = 0;
     ASSERT_EQ(sdk->KvxFeatureInvalidationRegister(camera, "Width", CountInvalidation, &invalidations), KvxErrorSuccess);
     EXPECT_EQ(sdk->KvxFeatureInvalidationRegister(camera, "Width", CountInvalidation, &invalidations), KvxErrorAlready);
-    EXPECT_EQ(sdk->KvxFeatureInvalidationRegister(camera, "NoSuchFeature", CountInvalidation, nullptr), KvxErrorNotFound);
+    EXPECT_EQ(sdk->KvxFeatureInvalidationRegister(camera, "NoSuchFeature", CountInvalidation, nullptr),
+              KvxErrorNotFound);
     ASSERT_EQ(sdk->KvxFeatureIntSet(camera, "Height", int64_t{128}), KvxErrorSuccess);
     EXPECT_EQ(invalidations, 1);
     EXPECT_EQ(sdk->KvxFeatureIntSet(camera, "Height", int64_t{0}), KvxErrorInvalidValue);
@@ -577,10 +580,12 @@ TEST_F(AravisFrames, FramesQueuedWithoutCallbackAreWaitedFor) {
     EXPECT_EQ(fakecam::PatternMismatch(pool.buffers[0].data(), 64, 32, pool.records[0].frameID), "");
     EXPECT_EQ(sdk->KvxCaptureFrameWait(camera, &pool.records[0], 50u), KvxErrorInvalidCall) << "not queued again";
     // No chunks in this camera's frames.
-    EXPECT_EQ(sdk->KvxChunkDataAccess(&pool.records[0], [](KvxHandle_t, void*) -> KvxError_t { return 0; }, nullptr),
+    EXPECT_EQ(sdk->KvxChunkDataAccess(
+                  &pool.records[0], [](KvxHandle_t, void*) -> KvxError_t { return 0; }, nullptr),
               KvxErrorNoChunkData);
     KvxFrame_t stranger = {};
-    EXPECT_EQ(sdk->KvxChunkDataAccess(&stranger, [](KvxHandle_t, void*) -> KvxError_t { return 0; }, nullptr),
+    EXPECT_EQ(sdk->KvxChunkDataAccess(
+                  &stranger, [](KvxHandle_t, void*) -> KvxError_t { return 0; }, nullptr),
               KvxErrorBadParameter);
     Stop();
 }

@@ -23,10 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "binding/korvel_api_access.h"
 #include "host/common_params.h"
 #include "host/image_attributes.h"
 #include "platform/support.h"
-#include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
 
@@ -69,8 +69,8 @@ struct Figures {
         char ratio[16] = "";
         if (baselineRate > 0) std::snprintf(ratio, sizeof ratio, "%.2f", Rate() / baselineRate);
         const uint64_t received = complete + incomplete;
-        std::printf("| %d × %d at %.0f Hz | %.1f %% | %s | %.1f | %llu | %llu | %.1f %% | %llu of %llu | %s |\n", width, height,
-                    frameRate, lostPercent, path, Rate(), static_cast<unsigned long long>(complete),
+        std::printf("| %d × %d at %.0f Hz | %.1f %% | %s | %.1f | %llu | %llu | %.1f %% | %llu of %llu | %s |\n", width,
+                    height, frameRate, lostPercent, path, Rate(), static_cast<unsigned long long>(complete),
                     static_cast<unsigned long long>(incomplete), received ? 100.0 * complete / received : 0.0,
                     static_cast<unsigned long long>(Lost()), static_cast<unsigned long long>(numbered), ratio);
         std::fflush(stdout);

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "binding/korvel_api_access.h"
 #include "host/common_params.h"
 #include "host/image_attributes.h"
 #include "platform/support.h"
-#include "binding/korvel_api_access.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 class TwoCameras : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("KVXARV_SECOND_CAMERA_PID"), nullptr) << "run through with_fake_camera.sh --second-camera";
+        ASSERT_NE(std::getenv("KVXARV_SECOND_CAMERA_PID"), nullptr)
+            << "run through with_fake_camera.sh --second-camera";
     }
     void TearDown() override {
         platform::SetEnvironment("KVXARV_CAMERA_ADDRESSES", nullptr);
@@ -117,7 +118,8 @@ TEST_F(TwoCameras, StreamTogetherEachCameraInItsChannel) {
         params.roiheight = channels[i].height;
         ASSERT_EQ(channels[i].descriptor->SetupCommonParams(text, i, &params), 0u) << host.errorText.str();
     }
-    for (int i = 0; i < 2; ++i) ASSERT_EQ(channels[i].descriptor->StartAcquisition(text, i), 0u) << host.errorText.str();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(channels[i].descriptor->StartAcquisition(text, i), 0u) << host.errorText.str();
     constexpr int kImages = 12;
     const auto end = Clock::now() + std::chrono::seconds(20);
     while ((channels[0].images < kImages || channels[1].images < kImages) && Clock::now() < end) {

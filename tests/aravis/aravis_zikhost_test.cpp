@@ -46,8 +46,8 @@ TEST_F(AravisZikhost, ListsTheCameraWithItsModelAndSerial) {
     EXPECT_TRUE(Clean(run)) << run.errors;
     const std::vector<std::string> lines = run.OutputLines();
     ASSERT_EQ(lines.size(), 3u) << Shown(run);
-    const std::vector<std::string> expected = {"0", "ready", "Korvex/Other:", "Fake", "GV01", "512", "x", "512",
-                                               "0.010000", "10.0"};
+    const std::vector<std::string> expected = {"0",   "ready", "Korvex/Other:", "Fake",     "GV01",
+                                               "512", "x",     "512",           "0.010000", "10.0"};
     EXPECT_EQ(Words(lines[1]), expected);
     EXPECT_EQ(lines[2], "1 channel(s)");
 }

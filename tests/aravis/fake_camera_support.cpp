@@ -178,8 +178,7 @@ std::vector<std::string> ValuesThroughAravis(const std::vector<std::string>& fea
     GError* error = nullptr;
     for (const std::string& feature : features) {
         ArvGcNode* node = arv_gc_get_node(genicam, feature.c_str());
-        const char* value =
-            node ? arv_gc_feature_node_get_value_as_string(ARV_GC_FEATURE_NODE(node), &error) : nullptr;
+        const char* value = node ? arv_gc_feature_node_get_value_as_string(ARV_GC_FEATURE_NODE(node), &error) : nullptr;
         values.push_back(error == nullptr && value != nullptr ? value : "<unreadable>");
         g_clear_error(&error);
     }

@@ -58,7 +58,9 @@ void ExposureBoundsThroughAravis(double* min, double* max);
 
 // How far the camera's frame counter moved from `previous` to `id`: GigE Vision's block ID is 16
 // bits wide and skips 0 when it wraps (the fake camera starts near the wrap, at 65000).
-inline uint64_t FrameIdStep(uint64_t previous, uint64_t id) { return id > previous ? id - previous : id + 65535 - previous; }
+inline uint64_t FrameIdStep(uint64_t previous, uint64_t id) {
+    return id > previous ? id - previous : id + 65535 - previous;
+}
 
 // The fake camera's Mono8 test pattern at unit scale: a diagonal ramp that moves with the frame ID.
 inline uint8_t PatternPixel(uint32_t x, uint32_t y, uint64_t frameId) {

@@ -34,10 +34,8 @@ bool KnownImageType(uint32_t type) {
         case kHostImageMono10:
         case kHostImageMono12:
         case kHostImageMono14:
-        case kHostImageMono12Packed:
-            return true;
-        default:
-            return false;
+        case kHostImageMono12Packed: return true;
+        default: return false;
     }
 }
 
@@ -96,8 +94,10 @@ std::string TextShape(const std::string& text) {
             if (shape.empty() || shape.back() != '#') shape += '#';
             continue;
         }
-        if (std::isalpha(c)) shape += static_cast<char>(std::tolower(c));
-        else if (c == ' ' && !shape.empty() && shape.back() != ' ') shape += ' ';
+        if (std::isalpha(c))
+            shape += static_cast<char>(std::tolower(c));
+        else if (c == ' ' && !shape.empty() && shape.back() != ' ')
+            shape += ' ';
     }
     const size_t reason = shape.find("reason");
     if (reason != std::string::npos) shape.resize(reason);  // the SDK's status, not the text's words
@@ -148,7 +148,8 @@ std::string LineLedger::Scan(const std::string& logText) {
         // many callbacks under one number is one site logging for all.
         if (distinct.size() < kSitesOnOneLine || callbacks.size() < kSitesOnOneLine - 1) continue;
         std::string texts;
-        for (const auto* entry : distinct) texts += "\n    \"" + entry->second.second + "\" (" + entry->second.first + ")";
+        for (const auto* entry : distinct)
+            texts += "\n    \"" + entry->second.second + "\" (" + entry->second.first + ")";
         return "the log names " + std::to_string(distinct.size()) + " texts of " + std::to_string(callbacks.size()) +
                " callbacks under one line number, " + std::to_string(number) + ":" + texts;
     }

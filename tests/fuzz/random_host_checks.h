@@ -63,7 +63,8 @@ public:
 private:
     std::mutex mutex_;
     std::map<std::string, std::set<std::string>> callbacksOfText_;  // text -> callbacks
-    std::map<unsigned, std::map<std::string, std::pair<std::string, std::string>>> sites_;  // line -> shape -> (callback, text)
+    std::map<unsigned, std::map<std::string, std::pair<std::string, std::string>>>
+        sites_;  // line -> shape -> (callback, text)
     size_t matched_ = 0;
 };
 

@@ -49,7 +49,8 @@ bool ParseArguments(int argc, char** argv, Arguments& args) {
             const std::string range = value;
             const size_t dash = range.find('-');
             args.seed = std::strtoull(range.c_str(), nullptr, 10);
-            args.lastSeed = dash == std::string::npos ? args.seed : std::strtoull(range.c_str() + dash + 1, nullptr, 10);
+            args.lastSeed =
+                dash == std::string::npos ? args.seed : std::strtoull(range.c_str() + dash + 1, nullptr, 10);
             args.many = true;
         } else if (flag == "--steps") {
             args.steps = std::strtoul(value, nullptr, 10);
@@ -78,7 +79,8 @@ std::string ReadFile(const std::string& path) {
 
 void PrintCovered(const std::map<std::string, uint64_t>& covered) {
     std::printf("covered:");
-    for (const auto& item : covered) std::printf(" %s=%llu;", item.first.c_str(), static_cast<unsigned long long>(item.second));
+    for (const auto& item : covered)
+        std::printf(" %s=%llu;", item.first.c_str(), static_cast<unsigned long long>(item.second));
     std::printf("\n");
 }
 
@@ -91,7 +93,8 @@ int RunHere(const Sequence& sequence) {
     const Outcome outcome = RunSequence(sequence);
     PrintCovered(outcome.covered);
     if (!outcome.failed) return 0;
-    const std::string where = outcome.step < sequence.steps.size() ? Describe(sequence.steps[outcome.step]) : "closing session";
+    const std::string where =
+        outcome.step < sequence.steps.size() ? Describe(sequence.steps[outcome.step]) : "closing session";
     std::printf("random_host: FAILED seed %llu at step %zu (%s): %s\n", static_cast<unsigned long long>(sequence.seed),
                 outcome.step, where.c_str(), outcome.what.c_str());
     std::printf("--- steps\n%s---\n", FormatSequence(sequence).c_str());

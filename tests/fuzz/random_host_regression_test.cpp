@@ -53,7 +53,8 @@ t0 HandOut ch=0 a=0 b=0 c=0 '' ''
 t0 Start ch=1 a=0 b=0 c=0 '' ''
 t0 Checkpoint ch=0 a=0 b=0 c=0 '' ''
 t0 Stop ch=1 a=0 b=0 c=0 '' ''
-)", 12));
+)",
+               12));
 }
 
 // Seed 22: a release while acquiring whose camera close is refused: the camera stays open, and
@@ -97,7 +98,8 @@ t0 Write ch=0 a=0 b=0 c=0 'PixelFormat' 'Mono8'
 t0 Start ch=0 a=0 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
 t0 Fetch ch=0 a=56 b=0 c=0 '' ''
-)", 6));
+)",
+               6));
 }
 
 // Seed 5: "PixelFormat" written from Mono12 to Mono10p while the camera runs free, no new start:

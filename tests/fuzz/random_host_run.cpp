@@ -42,9 +42,9 @@ struct ChannelModel {
     std::unique_ptr<harness::HostDescriptor> descriptor;  // under Runner::mutex_
     std::string cameraId;                                 // under Runner::mutex_
     // Below: under `lock`.
-    bool prepared = false;  // the adapter holds the channel's records in circulation
-    bool tainted = false;   // a fault or a failure since the preparation: not counted
-    bool lost = false;      // the configuration changed under the adapter
+    bool prepared = false;       // the adapter holds the channel's records in circulation
+    bool tainted = false;        // a fault or a failure since the preparation: not counted
+    bool lost = false;           // the configuration changed under the adapter
     bool heldByFailure = false;  // a release could not revoke: the SDK keeps the records, as logged
     uint64_t deliveredBase = 0;
     uint64_t consumed = 0;
@@ -89,8 +89,9 @@ private:
     // --- the host's side ----------------------------------------------------------------------
     VideoChannelDescriptor* DescriptorFor(int64_t channel);
     ChannelModel* Model(int64_t channel) {
-        return channel >= 0 && channel < static_cast<int64_t>(kMaxChannels) ? channels_[static_cast<size_t>(channel)].get()
-                                                                             : nullptr;
+        return channel >= 0 && channel < static_cast<int64_t>(kMaxChannels)
+                   ? channels_[static_cast<size_t>(channel)].get()
+                   : nullptr;
     }
     std::string CameraOf(int64_t channel);
     void HandOut(size_t index, const Step& step);
@@ -277,7 +278,8 @@ void Runner::HandOut(size_t index, const Step& step) {
         if (result != 0) break;
         if ((*descriptor)->status != 0 && (*descriptor)->status != 1)
             Fail(index, "descriptor status " + std::to_string((*descriptor)->status));
-        if ((*descriptor)->channelID != i) Fail(index, "descriptor channelID " + std::to_string((*descriptor)->channelID));
+        if ((*descriptor)->channelID != i)
+            Fail(index, "descriptor channelID " + std::to_string((*descriptor)->channelID));
         descriptors.push_back(std::move(descriptor));
     }
     {
@@ -332,9 +334,10 @@ void Runner::Release(size_t index, const Step& step) {
     // but only a start, which waits for this channel, starts the engine.
     if (model->prepared && !model->lost && !camera.empty() && probe_.CaptureState(camera, state) &&
         state.engineRunning && !StopFailureLoggedSince(offset)) {
-        Fail(index, "after the release of an acquiring channel its camera " + camera +
-                        " still captures (engine " + std::to_string(state.engineRunning) + ", acquiring " +
-                        std::to_string(state.acquiring) + "), and no failure was logged",
+        Fail(index,
+             "after the release of an acquiring channel its camera " + camera + " still captures (engine " +
+                 std::to_string(state.engineRunning) + ", acquiring " + std::to_string(state.acquiring) +
+                 "), and no failure was logged",
              "release");
     }
     model->prepared = false;
@@ -360,8 +363,8 @@ void Runner::Setup(size_t index, const Step& step) {
     record.params.roiwidth = static_cast<int16_t>((step.c >> 32) & 0xFFFF);
     record.params.roiheight = static_cast<int16_t>((step.c >> 48) & 0xFFFF);
     harness::HostText text;
-    const uint32_t result =
-        Timed(step.thread, index, [&] { return descriptor->SetupCommonParams(text.get(), step.channel, &record.params); });
+    const uint32_t result = Timed(
+        step.thread, index, [&] { return descriptor->SetupCommonParams(text.get(), step.channel, &record.params); });
     CheckResult(index, step, result);
     CheckText(index, "SetupCommonParams", text);
     if (result == 1 && text.Untouched()) Fail(index, "SetupCommonParams failed without a text");
@@ -378,15 +381,17 @@ void Runner::Start(size_t index, const Step& step) {
     const bool counted = !camera.empty() && probe_.Counters(camera, before);
     const size_t offset = LogSize();
     harness::HostText text;
-    const uint32_t result = Timed(step.thread, index, [&] { return descriptor->StartAcquisition(text.get(), step.channel); });
+    const uint32_t result =
+        Timed(step.thread, index, [&] { return descriptor->StartAcquisition(text.get(), step.channel); });
     CheckResult(index, step, result);
     CheckText(index, "StartAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StartAcquisition failed without a text");
     if (!model) return;
     const std::string said = text.Untouched() ? std::string() : text.str();
-    const bool preparationFailed = Contains(said, "AllocVideoBuffers failed") || Contains(said, "KvxFrameAnnounce failed") ||
-                                   Contains(said, "KvxCaptureStart failed") || Contains(said, "KvxCaptureFrameQueue failed") ||
-                                   Contains(said, "Invalid") || Contains(said, "INVALID");
+    const bool preparationFailed =
+        Contains(said, "AllocVideoBuffers failed") || Contains(said, "KvxFrameAnnounce failed") ||
+        Contains(said, "KvxCaptureStart failed") || Contains(said, "KvxCaptureFrameQueue failed") ||
+        Contains(said, "Invalid") || Contains(said, "INVALID");
     if (!model->prepared && !preparationFailed) {
         model->prepared = true;
         model->deliveredBase = counted ? before.delivered : 0;
@@ -398,11 +403,12 @@ void Runner::Start(size_t index, const Step& step) {
     // A start that could not prepare leaves no record with the SDK: else they are lost to every later start.
     KvxSimCaptureState state = {};
     if (!model->prepared && preparationFailed && !model->lost && !model->heldByFailure && !camera.empty() &&
-        probe_.CaptureState(camera, state) &&
-        state.announced > 0 && !LogSince(offset, "StartAcquisition", "RevokeAll failed") &&
+        probe_.CaptureState(camera, state) && state.announced > 0 &&
+        !LogSince(offset, "StartAcquisition", "RevokeAll failed") &&
         !LogSince(offset, "StartAcquisition", "QueueFlush failed")) {
-        Fail(index, "a start that failed (\"" + said + "\") left " + std::to_string(state.announced) +
-                        " records announced to the SDK for camera " + camera,
+        Fail(index,
+             "a start that failed (\"" + said + "\") left " + std::to_string(state.announced) +
+                 " records announced to the SDK for camera " + camera,
              "failed-start");
     }
 }
@@ -414,7 +420,8 @@ void Runner::Stop(size_t index, const Step& step) {
     std::unique_lock<std::mutex> lock;
     if (model) lock = std::unique_lock<std::mutex>(model->lock);
     harness::HostText text;
-    const uint32_t result = Timed(step.thread, index, [&] { return descriptor->StopAcquisition(text.get(), step.channel); });
+    const uint32_t result =
+        Timed(step.thread, index, [&] { return descriptor->StopAcquisition(text.get(), step.channel); });
     CheckResult(index, step, result);
     CheckText(index, "StopAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StopAcquisition failed without a text");
@@ -458,8 +465,8 @@ bool Runner::Attributes(size_t index, const Step& step, ImageAttributes& attribu
     host->layoutLevel = static_cast<int32_t>(step.a);
     harness::HostText text;
     status = kUnwritten;
-    const uint32_t result =
-        Timed(step.thread, index, [&] { return descriptor->GetImageAttributes(text.get(), step.channel, host, &status); });
+    const uint32_t result = Timed(
+        step.thread, index, [&] { return descriptor->GetImageAttributes(text.get(), step.channel, host, &status); });
     CheckResult(index, step, result);
     CheckText(index, "GetImageAttributes", text);
     std::memcpy(&attributes, host, sizeof attributes);
@@ -469,7 +476,8 @@ bool Runner::Attributes(size_t index, const Step& step, ImageAttributes& attribu
         return false;
     }
     if (status == kImageStatusEmpty) {
-        if (!record.Untouched(4, sizeof(ImageAttributes))) Fail(index, "GetImageAttributes on no frame wrote the record");
+        if (!record.Untouched(4, sizeof(ImageAttributes)))
+            Fail(index, "GetImageAttributes on no frame wrote the record");
         return false;
     }
     if (status != kImageStatusReady) {
@@ -503,8 +511,9 @@ void Runner::Fetch(size_t index, const Step& step) {
     const std::string described = std::to_string(attributes.width) + " x " + std::to_string(attributes.height) +
                                   " type " + std::to_string(attributes.imageType);
     if (!image.GuardUntouched())
-        Fail(index, "GetImage wrote past the " + std::to_string(image.size()) + " bytes the attributes announced (" +
-                        described + ")",
+        Fail(index,
+             "GetImage wrote past the " + std::to_string(image.size()) + " bytes the attributes announced (" +
+                 described + ")",
              "image-bounds");
     if (status != kImageStatusReady && status != kImageStatusFailed && status != kImageStatusEmpty)
         Fail(index, "GetImage status " + std::to_string(status));
@@ -547,7 +556,8 @@ void Runner::Features(size_t index, const Step& step) {
     switch (step.op) {
         case Op::Read:
             callback = "ReadValue";
-            result = Timed(step.thread, index, [&] { return descriptor->ReadValue(text.get(), channel, name, answer.get()); });
+            result = Timed(step.thread, index,
+                           [&] { return descriptor->ReadValue(text.get(), channel, name, answer.get()); });
             break;
         case Op::Write:
             callback = "WriteValue";
@@ -569,7 +579,8 @@ void Runner::Features(size_t index, const Step& step) {
             if (!descriptor->GetFeatureType) return;
             callback = "GetFeatureType";
             uint32_t type = kUnwritten;
-            result = Timed(step.thread, index, [&] { return descriptor->GetFeatureType(text.get(), channel, name, &type); });
+            result =
+                Timed(step.thread, index, [&] { return descriptor->GetFeatureType(text.get(), channel, name, &type); });
             const bool known = (type >= 1 && type <= 6) || type == 0xFFFFFFFFu;
             if (result == 0 && !known) Fail(index, "GetFeatureType type " + std::to_string(type));
             if (result == 1 && type != kUnwritten) Fail(index, "a failed GetFeatureType wrote the type");
@@ -586,14 +597,15 @@ void Runner::Features(size_t index, const Step& step) {
             if (!descriptor->GetFeatureAttr) return;
             callback = "GetFeatureAttr";
             result = Timed(step.thread, index, [&] {
-                return descriptor->GetFeatureAttr(text.get(), channel, name, static_cast<uint32_t>(step.a), answer.get());
+                return descriptor->GetFeatureAttr(text.get(), channel, name, static_cast<uint32_t>(step.a),
+                                                  answer.get());
             });
             if (result == 0 && (step.a == 2 || step.a == 3) && answer.str() != "True" && answer.str() != "False")
                 Fail(index, "GetFeatureAttr answered \"" + answer.str() + "\" for a flag");
-            if (result == 0 && step.a > 3 && !answer.Untouched()) Fail(index, "GetFeatureAttr wrote an unknown selector's answer");
+            if (result == 0 && step.a > 3 && !answer.Untouched())
+                Fail(index, "GetFeatureAttr wrote an unknown selector's answer");
             break;
-        default:
-            return;
+        default: return;
     }
     CheckResult(index, step, result);
     CheckText(index, callback, text);
@@ -609,13 +621,15 @@ void Runner::SdkSide(size_t index, const Step& step) {
         case Op::Fault:
             TaintAll();
             faultsActive_ = true;
-            sim_.InjectFaultAfter(static_cast<int32_t>(step.c), step.s1.c_str(), step.s2.empty() ? nullptr : step.s2.c_str(),
-                                  static_cast<int32_t>(step.a), static_cast<int32_t>(step.b));
+            sim_.InjectFaultAfter(static_cast<int32_t>(step.c), step.s1.c_str(),
+                                  step.s2.empty() ? nullptr : step.s2.c_str(), static_cast<int32_t>(step.a),
+                                  static_cast<int32_t>(step.b));
             break;
         case Op::TransformFault:
             TaintAll();
             faultsActive_ = true;
-            transform_.InjectFault(step.s1.c_str(), nullptr, static_cast<int32_t>(step.a), static_cast<int32_t>(step.b));
+            transform_.InjectFault(step.s1.c_str(), nullptr, static_cast<int32_t>(step.a),
+                                   static_cast<int32_t>(step.b));
             break;
         case Op::ClearFaults:
             sim_.ClearFaults();
@@ -654,8 +668,7 @@ void Runner::SdkSide(size_t index, const Step& step) {
             sim_.LoadConfiguration(ConfigurationJson(cameras_));
             break;
         }
-        default:
-            break;
+        default: break;
     }
     Count(OpName(step.op));
 }
@@ -747,8 +760,8 @@ bool Runner::RecordsConserved(ChannelModel& model, const std::string& cameraId, 
         if (!probe_.CaptureState(cameraId, state) || !probe_.Counters(cameraId, counters)) return true;
         KvxSimCaptureState again = {};
         probe_.CaptureState(cameraId, again);
-        const int64_t waiting = static_cast<int64_t>(counters.delivered - model.deliveredBase) -
-                                static_cast<int64_t>(model.consumed);
+        const int64_t waiting =
+            static_cast<int64_t>(counters.delivered - model.deliveredBase) - static_cast<int64_t>(model.consumed);
         if (state.announced == again.announced && state.queued == again.queued &&
             static_cast<int64_t>(state.announced) == static_cast<int64_t>(state.queued) + waiting)
             return true;
@@ -814,7 +827,8 @@ void Runner::ClosingSession(size_t index) {
         Setup(index, step);
         harness::HostText text;
         if (descriptor->StartAcquisition(text.get(), channel) != 0) {
-            Fail(index, "the closing session could not start channel " + std::to_string(i) + ": " + text.str(), "closing");
+            Fail(index, "the closing session could not start channel " + std::to_string(i) + ": " + text.str(),
+                 "closing");
             break;
         }
         uint32_t status = kImageStatusEmpty;
@@ -832,7 +846,8 @@ void Runner::ClosingSession(size_t index) {
         Fetch(index, step);
         text.Reset();
         if (descriptor->StopAcquisition(text.get(), channel) != 0)
-            Fail(index, "the closing session could not stop channel " + std::to_string(i) + ": " + text.str(), "closing");
+            Fail(index, "the closing session could not stop channel " + std::to_string(i) + ": " + text.str(),
+                 "closing");
     }
     if (opened == 0 && !Failed()) Fail(index, "the closing session got no channel", "closing");
     for (size_t i = 0; i < opened; ++i) {

@@ -47,23 +47,44 @@ private:
 const std::vector<std::string> kPixelFormats = {"Mono8", "Mono12", "Mono16", "Mono10p", "RGB8", "BGR8", "BayerRG8"};
 
 const std::vector<std::string> kFeatureNames = {
-    "Width",         "Height",          "OffsetX",          "OffsetY",      "WidthMax",        "HeightMax",
-    "PixelFormat",   "TriggerMode",     "TriggerSource",    "TriggerActivation", "ExposureTime", "ExposureAuto",
-    "Gain",          "ReverseX",        "DeviceUserID",     "AcquisitionMode", "LUTData",      "Nothing",
-    "Slow",          "AcquisitionStart", "AcquisitionStop", "TriggerSoftware"};
+    "Width",       "Height",           "OffsetX",         "OffsetY",           "WidthMax",     "HeightMax",
+    "PixelFormat", "TriggerMode",      "TriggerSource",   "TriggerActivation", "ExposureTime", "ExposureAuto",
+    "Gain",        "ReverseX",         "DeviceUserID",    "AcquisitionMode",   "LUTData",      "Nothing",
+    "Slow",        "AcquisitionStart", "AcquisitionStop", "TriggerSoftware"};
 
 // The adapter's SDK call sites, and features some of them name.
-const std::vector<std::string> kSdkEntryPoints = {
-    "KvxCameraOpen",          "KvxCameraClose",        "KvxFeaturesList",        "KvxPayloadSizeGet",
-    "KvxFeatureEnumGet",      "KvxFeatureEnumAsInt",   "KvxFeatureIntGet",       "KvxFeatureIntSet",
-    "KvxFeatureFloatSet",     "KvxFeatureFloatGet",    "KvxFeatureEnumSet",      "KvxFeatureCommandRun",
-    "KvxFeatureCommandIsDone", "KvxFrameAnnounce",     "KvxFrameRevokeAll",      "KvxCaptureStart",
-    "KvxCaptureEnd",          "KvxCaptureFrameQueue",  "KvxCaptureQueueFlush",   "KvxFeatureAccessQuery",
-    "KvxFeatureEnumRangeQuery", "KvxFeatureEnumIsAvailable", "KvxFeatureIntRangeQuery", "KvxFeatureFloatRangeQuery",
-    "KvxFeatureStringGet",    "KvxFeatureStringSet",   "KvxFeatureBoolGet",      "KvxFeatureBoolSet",
-    "KvxStartup",             "KvxCamerasList"};
-const std::vector<std::string> kFaultFeatures = {"",       "",         "AcquisitionStart", "AcquisitionStop",
-                                                 "TriggerSoftware", "PixelFormat", "Width", "Height"};
+const std::vector<std::string> kSdkEntryPoints = {"KvxCameraOpen",
+                                                  "KvxCameraClose",
+                                                  "KvxFeaturesList",
+                                                  "KvxPayloadSizeGet",
+                                                  "KvxFeatureEnumGet",
+                                                  "KvxFeatureEnumAsInt",
+                                                  "KvxFeatureIntGet",
+                                                  "KvxFeatureIntSet",
+                                                  "KvxFeatureFloatSet",
+                                                  "KvxFeatureFloatGet",
+                                                  "KvxFeatureEnumSet",
+                                                  "KvxFeatureCommandRun",
+                                                  "KvxFeatureCommandIsDone",
+                                                  "KvxFrameAnnounce",
+                                                  "KvxFrameRevokeAll",
+                                                  "KvxCaptureStart",
+                                                  "KvxCaptureEnd",
+                                                  "KvxCaptureFrameQueue",
+                                                  "KvxCaptureQueueFlush",
+                                                  "KvxFeatureAccessQuery",
+                                                  "KvxFeatureEnumRangeQuery",
+                                                  "KvxFeatureEnumIsAvailable",
+                                                  "KvxFeatureIntRangeQuery",
+                                                  "KvxFeatureFloatRangeQuery",
+                                                  "KvxFeatureStringGet",
+                                                  "KvxFeatureStringSet",
+                                                  "KvxFeatureBoolGet",
+                                                  "KvxFeatureBoolSet",
+                                                  "KvxStartup",
+                                                  "KvxCamerasList"};
+const std::vector<std::string> kFaultFeatures = {
+    "", "", "AcquisitionStart", "AcquisitionStop", "TriggerSoftware", "PixelFormat", "Width", "Height"};
 const std::vector<std::string> kTransformEntryPoints = {"KvxImageTransform", "KvxSetImageInfoFromPixelFormat"};
 const std::vector<int64_t> kStatuses = {-1, -3, -4, -5, -11, -12, -13, -15, -19, -20, -24, -30};
 
@@ -83,9 +104,12 @@ std::string DrawName(Random& random) {
 
 std::string DrawValue(Random& random) {
     static const std::vector<std::string> texts = {
-        "0",  "1",     "-1",    "300",  "18446744073709551616", "abc", "12abc", " 42", "1e308", "-1e308", "nan",
-        "inf", "True", "False", "true", "Off", "On", "Continuous", "SingleFrame", "Software", "Line0", "RisingEdge",
-        "",   "%s%s%n", "8",    "4096", "-5",  "2.5",  "1000000"};
+        "0",     "1",          "-1",         "300",         "18446744073709551616",
+        "abc",   "12abc",      " 42",        "1e308",       "-1e308",
+        "nan",   "inf",        "True",       "False",       "true",
+        "Off",   "On",         "Continuous", "SingleFrame", "Software",
+        "Line0", "RisingEdge", "",           "%s%s%n",      "8",
+        "4096",  "-5",         "2.5",        "1000000"};
     switch (random.Below(10)) {
         case 0: return Repeated('9', 300);
         case 1: return random.Pick(kPixelFormats);
@@ -118,7 +142,8 @@ int64_t DrawRoi(Random& random, const CameraSpec& camera) {
     const int16_t h = static_cast<int16_t>(2 * (1 + random.Below(40)));
     const int16_t x = random.Chance(70) ? 0 : static_cast<int16_t>(random.Below(64));
     const int16_t y = random.Chance(70) ? 0 : static_cast<int16_t>(random.Below(32));
-    if (random.Chance(40)) return PackRoi(0, 0, static_cast<int16_t>(camera.width), static_cast<int16_t>(camera.height));
+    if (random.Chance(40))
+        return PackRoi(0, 0, static_cast<int16_t>(camera.width), static_cast<int16_t>(camera.height));
     return PackRoi(x, y, w, h);
 }
 
@@ -142,7 +167,8 @@ Step DrawStep(Random& random, const Sequence& sequence, int64_t& cameras) {
     Step step;
     step.thread = static_cast<int>(random.Below(sequence.threads));
     const int64_t pick = random.Below(1000);
-    const CameraSpec& camera = sequence.cameras[static_cast<size_t>(random.Below(static_cast<int64_t>(sequence.cameras.size())))];
+    const CameraSpec& camera =
+        sequence.cameras[static_cast<size_t>(random.Below(static_cast<int64_t>(sequence.cameras.size())))];
     step.channel = DrawChannel(random, cameras);
     // Thresholds out of 1000: the frame path most, the features next, the SDK's side last.
     if (pick < 15) {
@@ -257,8 +283,8 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
     if (random.Chance(50)) steps.push_back(Step{});  // the records counted while they circulate
     switch (random.Below(5)) {
         case 4: {  // the next preparation fails at one of its steps
-            static const std::vector<std::string> steps = {"KvxFrameAnnounce", "KvxCaptureStart", "KvxCaptureFrameQueue",
-                                                           "KvxPayloadSizeGet"};
+            static const std::vector<std::string> steps = {"KvxFrameAnnounce", "KvxCaptureStart",
+                                                           "KvxCaptureFrameQueue", "KvxPayloadSizeGet"};
             add(Op::Stop);
             Step& fault = add(Op::Fault);
             fault.s1 = random.Pick(steps);
@@ -287,9 +313,7 @@ void DrawBurst(Random& random, const Sequence& sequence, int64_t cameras, std::v
             add(Op::Start);
             break;
         }
-        default:
-            add(Op::Start);
-            break;
+        default: add(Op::Start); break;
     }
     for (int64_t n = 1 + random.Below(3); n > 0; --n) add(Op::Fetch).a = 56;
     if (random.Chance(50)) add(Op::ClearFaults);
@@ -399,9 +423,10 @@ bool ParseSequence(const std::string& text, Sequence& sequence) {
         } else if (head == "camera") {
             CameraSpec c;
             std::string id, format, trigger;
-            words >> id >> c.width >> c.height >> format >> trigger >> c.frameRate >> c.incompleteEvery >> c.chunkBytes >>
-                c.startReturnsAfterFrame >> c.leftOpen;
-            if (!Unescaped(id, c.id) || !Unescaped(format, c.pixelFormat) || !Unescaped(trigger, c.trigger)) return false;
+            words >> id >> c.width >> c.height >> format >> trigger >> c.frameRate >> c.incompleteEvery >>
+                c.chunkBytes >> c.startReturnsAfterFrame >> c.leftOpen;
+            if (!Unescaped(id, c.id) || !Unescaped(format, c.pixelFormat) || !Unescaped(trigger, c.trigger))
+                return false;
             sequence.cameras.push_back(c);
         } else if (head.size() > 1 && head[0] == 't') {
             Step step;

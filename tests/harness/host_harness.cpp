@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/support.h"
 #include "platform/registry_edit.h"
+#include "platform/support.h"
 
 namespace fs = std::filesystem;
 
@@ -196,7 +196,8 @@ void SimControl::AddCameraAfterNextCount(const std::string& cameraJson) {
 }
 
 void SimControl::SetFeatureAccess(const char* cameraId, const char* feature, const char* access) {
-    ASSERT_EQ(controls_.KvxSim_SetFeatureAccess(cameraId, feature, access), 0) << cameraId << " " << feature << " " << access;
+    ASSERT_EQ(controls_.KvxSim_SetFeatureAccess(cameraId, feature, access), 0)
+        << cameraId << " " << feature << " " << access;
 }
 
 void SimControl::ClearFaults() { controls_.KvxSim_ClearFaults(); }

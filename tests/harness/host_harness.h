@@ -89,7 +89,8 @@ public:
     void ClearFaults();
     // What a camera feature holds, read past the journal (with `selectorEntry`: what that entry
     // of its selector holds); "<status>" when the simulator refuses.
-    std::string ReadFeature(const std::string& cameraId, const char* feature, const char* selectorEntry = nullptr) const;
+    std::string ReadFeature(const std::string& cameraId, const char* feature,
+                            const char* selectorEntry = nullptr) const;
 
     // The camera library only: a hardware edge on an input line, the frame counters, and feature
     // writes through the SDK's own entry points on the camera's handle (their status).

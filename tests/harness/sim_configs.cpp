@@ -32,17 +32,15 @@ std::string StandardFeatures() {
 }
 
 std::string CameraJson(const SimCamera& camera) {
-    std::string json = "{\"id\": " + JsonString(camera.id) + ", \"model\": " + JsonString(camera.model) +
-                       ", \"serial\": " + JsonString(camera.serial) + ", \"interface\": " +
-                       JsonString(camera.interface) + ", \"tlVendor\": " + camera.tlVendor +
-                       ", \"streams\": " + JsonString(camera.streams) +
-                       ", \"packetSizeCompletion\": " + camera.packetSizeCompletion +
-                       ", \"openStatus\": " + std::to_string(camera.openStatus) +
-                       ", \"closeStatus\": " + std::to_string(camera.closeStatus) +
-                       ", \"closeFailures\": " + std::to_string(camera.closeFailures) +
-                       ", \"timing\": " + JsonString(camera.timing) + ", \"image\": " + JsonString(camera.image) +
-                       ", \"features\": [" +
-                       camera.features + "]";
+    std::string json =
+        "{\"id\": " + JsonString(camera.id) + ", \"model\": " + JsonString(camera.model) +
+        ", \"serial\": " + JsonString(camera.serial) + ", \"interface\": " + JsonString(camera.interface) +
+        ", \"tlVendor\": " + camera.tlVendor + ", \"streams\": " + JsonString(camera.streams) +
+        ", \"packetSizeCompletion\": " + camera.packetSizeCompletion +
+        ", \"openStatus\": " + std::to_string(camera.openStatus) +
+        ", \"closeStatus\": " + std::to_string(camera.closeStatus) +
+        ", \"closeFailures\": " + std::to_string(camera.closeFailures) + ", \"timing\": " + JsonString(camera.timing) +
+        ", \"image\": " + JsonString(camera.image) + ", \"features\": [" + camera.features + "]";
     if (!camera.extra.empty()) json += ", " + camera.extra;
     return json + "}";
 }

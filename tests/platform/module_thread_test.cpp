@@ -83,8 +83,8 @@ TEST(ModuleThread, KeepsItsLibraryLoadedUntilTheFunctionReturned) {
         platform::ModuleHandle probe = platform::LoadLibraryPlain(probePath.c_str());
         ASSERT_NE(probe, nullptr) << probePath;
         auto start = reinterpret_cast<ProbeStart>(platform::FindSymbol(probe, "ProbeStart"));
-        auto finishThread = reinterpret_cast<ProbeFinish>(
-            platform::FindSymbol(probe, finish ? "ProbeFinish" : "ProbeAbandon"));
+        auto finishThread =
+            reinterpret_cast<ProbeFinish>(platform::FindSymbol(probe, finish ? "ProbeFinish" : "ProbeAbandon"));
         ASSERT_NE(start, nullptr);
         ASSERT_NE(finishThread, nullptr);
 

@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/support.h"
 #include "platform/registry_edit.h"
+#include "platform/support.h"
 #include "test_support.h"
 
 namespace {
@@ -68,13 +68,15 @@ TEST_F(RegistryFile, NoVariableOrNoFileMeansNoKeys) {
 
 TEST_F(RegistryFile, EveryOpenReadsTheFileAnew) {
     const char* key = "SOFTWARE\\velmira\\ZIK\\AdapterKorvex";
-    WriteFile(path_, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\velmira\\ZIK\\AdapterKorvex]\n"
-                     "\"EnableLog\"=dword:00000001\n");
+    WriteFile(path_,
+              "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\velmira\\ZIK\\AdapterKorvex]\n"
+              "\"EnableLog\"=dword:00000001\n");
     platform::RegistryKey* first = nullptr;
     ASSERT_EQ(platform::RegistryOpen(key, &first), platform::kErrorSuccess);
 
-    WriteFile(path_, "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\velmira\\ZIK\\AdapterKorvex]\n"
-                     "\"EnableLog\"=dword:00000000\n");
+    WriteFile(path_,
+              "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\velmira\\ZIK\\AdapterKorvex]\n"
+              "\"EnableLog\"=dword:00000000\n");
     platform::RegistryKey* second = nullptr;
     ASSERT_EQ(platform::RegistryOpen(key, &second), platform::kErrorSuccess);
     uint32_t value = 99;
@@ -105,8 +107,9 @@ TEST_F(RegistryFile, ABrokenFileIsReportedAndNeverOverwritten) {
 }
 
 TEST_F(RegistryFile, EditsKeepTheFileReadableAndHandWrittenContent) {
-    WriteFile(path_, "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
-                     "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"Kept\"=\"yes\"\r\n");
+    WriteFile(path_,
+              "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n\r\n"
+              "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\r\n\"Kept\"=\"yes\"\r\n");
     ASSERT_TRUE(platform::RegistrySetDword("SOFTWARE\\velmira\\ZIK\\AdapterKorvex", "EnableLog", 1));
     ASSERT_TRUE(platform::RegistrySetString("SOFTWARE\\velmira\\ZIK\\AdapterKorvex", "Name", "x"));
     const std::string text = ReadFile(path_);
@@ -139,7 +142,8 @@ TEST(CommonDocumentsFolder, FromTheVariableElseHome) {
         {nullptr, "", -1, nullptr},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(std::string(row.documents ? row.documents : "(unset)") + " / " + (row.home ? row.home : "(unset)"));
+        SCOPED_TRACE(std::string(row.documents ? row.documents : "(unset)") + " / " +
+                     (row.home ? row.home : "(unset)"));
         platform::SetEnvironment("VELMIRA_COMMON_DOCUMENTS", row.documents);
         platform::SetEnvironment("HOME", row.home);
         std::string folder = "unchanged";

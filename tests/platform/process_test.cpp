@@ -101,8 +101,8 @@ TEST_F(RunProcess, WritesTheChildsStreamsIntoTheFilesGiven) {
     const std::string error = platform_test::TempPath("velmira-child-err-", ".txt");
     std::ofstream(output) << "an older content that must go\n";
     platform::SetEnvironment(platform_test::kChildActionVariable, "print");
-    const int result = platform::RunProcessWithOutput(platform_test::BesideExecutable(PLATFORM_TESTS_FILE), kChildFilter,
-                                                      60000, {output, error});
+    const int result = platform::RunProcessWithOutput(platform_test::BesideExecutable(PLATFORM_TESTS_FILE),
+                                                      kChildFilter, 60000, {output, error});
     platform::SetEnvironment(platform_test::kChildActionVariable, nullptr);
     EXPECT_EQ(result, 0);
     auto contents = [](const std::string& path) {

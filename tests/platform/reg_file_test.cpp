@@ -175,13 +175,12 @@ TEST(RegFileParse, NeedsTheVersionLineFirst) {
 TEST(RegFileParse, HexListsContinueOverBackslashLines) {
     Hive hive;
     std::string error;
-    ASSERT_TRUE(ParseBody(kSection +
-                              "\"Blob\"=hex:00,01,02,\\\n"
-                              "  03,04,\\\n"
-                              "\t05\n"
-                              "\"After\"=dword:00000001\n"
-                              "\"Wide\"=hex(2):41,00,\\\n"
-                              "  00,00\n",
+    ASSERT_TRUE(ParseBody(kSection + "\"Blob\"=hex:00,01,02,\\\n"
+                                     "  03,04,\\\n"
+                                     "\t05\n"
+                                     "\"After\"=dword:00000001\n"
+                                     "\"Wide\"=hex(2):41,00,\\\n"
+                                     "  00,00\n",
                           hive, &error))
         << error;
     const Key* key = hive.Find(kKeyPath);
@@ -225,20 +224,21 @@ TEST(RegFileParse, ToleratesBomCrLfCommentsAndUtf16Files) {
 TEST(RegFileParse, SectionsCreateParentsAndDeletionsApplyInOrder) {
     Hive hive;
     std::string error;
-    ASSERT_TRUE(ParseBody("[HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
-                          "\"c\"=dword:1\n"
-                          "[HKEY_LOCAL_MACHINE\\A\\Keep]\n"
-                          "\"gone\"=dword:1\n"
-                          "\"stays\"=dword:2\n"
-                          "\"gone\"=-\n"
-                          "[-HKEY_LOCAL_MACHINE\\A\\B]\n"
-                          "\"ignored\"=dword:3\n"
-                          "[-HKEY_LOCAL_MACHINE\\No\\Such\\Key]\n"
-                          "[HKEY_CURRENT_USER\\A\\Other]\n"
-                          "\"ignored\"=dword:4\n"
-                          "[HKEY_LOCAL_MACHINE\\A\\B]\n"
-                          "\"again\"=dword:5\n",
-                          hive, &error))
+    ASSERT_TRUE(
+        ParseBody("[HKEY_LOCAL_MACHINE\\A\\B\\C]\n"
+                  "\"c\"=dword:1\n"
+                  "[HKEY_LOCAL_MACHINE\\A\\Keep]\n"
+                  "\"gone\"=dword:1\n"
+                  "\"stays\"=dword:2\n"
+                  "\"gone\"=-\n"
+                  "[-HKEY_LOCAL_MACHINE\\A\\B]\n"
+                  "\"ignored\"=dword:3\n"
+                  "[-HKEY_LOCAL_MACHINE\\No\\Such\\Key]\n"
+                  "[HKEY_CURRENT_USER\\A\\Other]\n"
+                  "\"ignored\"=dword:4\n"
+                  "[HKEY_LOCAL_MACHINE\\A\\B]\n"
+                  "\"again\"=dword:5\n",
+                  hive, &error))
         << error;
     const Key* a = hive.Find("A");
     ASSERT_NE(a, nullptr);
@@ -255,14 +255,15 @@ TEST(RegFileParse, SectionsCreateParentsAndDeletionsApplyInOrder) {
 TEST(RegFileParse, KeyAndValueNamesIgnoreCase) {
     Hive hive;
     std::string error;
-    ASSERT_TRUE(ParseBody("[HKEY_LOCAL_MACHINE\\Software\\Velmira]\n"
-                          "\"EnableLog\"=dword:1\n"
-                          "\"Other\"=dword:2\n"
-                          "[hkey_local_machine\\SOFTWARE\\VELMIRA\\Child]\n"
-                          "[HKEY_LOCAL_MACHINE\\software\\velmira]\n"
-                          "\"ENABLELOG\"=dword:7\n"
-                          "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\VELMIRA\\CHILD]\n",
-                          hive, &error))
+    ASSERT_TRUE(
+        ParseBody("[HKEY_LOCAL_MACHINE\\Software\\Velmira]\n"
+                  "\"EnableLog\"=dword:1\n"
+                  "\"Other\"=dword:2\n"
+                  "[hkey_local_machine\\SOFTWARE\\VELMIRA\\Child]\n"
+                  "[HKEY_LOCAL_MACHINE\\software\\velmira]\n"
+                  "\"ENABLELOG\"=dword:7\n"
+                  "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\VELMIRA\\CHILD]\n",
+                  hive, &error))
         << error;
     const Key* key = hive.Find("SOFTWARE\\VELMIRA");
     ASSERT_NE(key, nullptr);
@@ -281,16 +282,17 @@ class RegFileAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(ParseBody("[HKEY_LOCAL_MACHINE\\T]\n"
-                              "\"Str\"=\"abc\"\n"
-                              "\"Num\"=dword:0000002a\n"
-                              "\"Empty\"=hex:\n"
-                              "@=\"dflt\"\n"
-                              "[HKEY_LOCAL_MACHINE\\T\\zeta]\n"
-                              "[HKEY_LOCAL_MACHINE\\T\\Alpha]\n"
-                              "[HKEY_LOCAL_MACHINE\\T\\Alpha\\Grandchild]\n"
-                              "[HKEY_LOCAL_MACHINE\\T\\mid]\n",
-                              hive_, &error))
+        ASSERT_TRUE(
+            ParseBody("[HKEY_LOCAL_MACHINE\\T]\n"
+                      "\"Str\"=\"abc\"\n"
+                      "\"Num\"=dword:0000002a\n"
+                      "\"Empty\"=hex:\n"
+                      "@=\"dflt\"\n"
+                      "[HKEY_LOCAL_MACHINE\\T\\zeta]\n"
+                      "[HKEY_LOCAL_MACHINE\\T\\Alpha]\n"
+                      "[HKEY_LOCAL_MACHINE\\T\\Alpha\\Grandchild]\n"
+                      "[HKEY_LOCAL_MACHINE\\T\\mid]\n",
+                      hive_, &error))
             << error;
         ASSERT_EQ(rf::OpenKey(hive_, "T", &key_), rf::kSuccess);
     }
@@ -492,9 +494,9 @@ TEST(RegFileWrite, ReadsBackToTheSameTree) {
     key->SetValue("Empty binary", 3, {});
     key->SetValue("Empty string", 1, {0});
     key->SetValue("Quote\"and\\slash", 1, Text("\\\\server\\\"share\""));
-    key->SetValue("Line break", 1, Text("two\nlines"));     // cannot stand in quotes
-    key->SetValue("No terminator", 1, {'a', 'b'});          // neither can this
-    key->SetValue("Short dword", 4, {1, 2});                // not four bytes: hex(4)
+    key->SetValue("Line break", 1, Text("two\nlines"));  // cannot stand in quotes
+    key->SetValue("No terminator", 1, {'a', 'b'});       // neither can this
+    key->SetValue("Short dword", 4, {1, 2});             // not four bytes: hex(4)
     key->SetValue("Expand", 2, Text("%SystemRoot%\\\xc3\xa4"));
     key->SetValue("Multi", 7, {'a', 0, 'b', 'c', 0, 0});
     key->SetValue("Odd type", 0x4711, {9});

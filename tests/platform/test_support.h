@@ -53,7 +53,8 @@ constexpr const char* kChildFilter = "--gtest_filter=PlatformChild.Act";
 
 // `run` is RunProcess or RunProcessUnelevated.
 inline int RunChild(const std::string& action, const std::string& file, const std::string& arguments,
-                    unsigned timeoutMs, int (*run)(const std::string&, const std::string&, unsigned) = platform::RunProcess) {
+                    unsigned timeoutMs,
+                    int (*run)(const std::string&, const std::string&, unsigned) = platform::RunProcess) {
     platform::SetEnvironment(kChildActionVariable, action.c_str());
     platform::SetEnvironment(kChildFileVariable, file.empty() ? nullptr : file.c_str());
     const int result = run(BesideExecutable(PLATFORM_TESTS_FILE), arguments, timeoutMs);

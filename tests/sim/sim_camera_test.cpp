@@ -48,8 +48,8 @@ TEST_F(SimCameras, ListingReportsMoreDataWhenACameraWasPluggedInAfterTheCount) {
     ASSERT_EQ(first.streamCount, 1u);
     ASSERT_NE(first.streams, nullptr);
     // Camera, stream, transport layer and interface handles are all different objects.
-    const void* handles[] = {Open("DEV_1"), first.streams[0], first.transportLayer, first.interfaceHandle,
-                             list[1].transportLayer, list[1].streams[0]};
+    const void* handles[] = {Open("DEV_1"),         first.streams[0],       first.transportLayer,
+                             first.interfaceHandle, list[1].transportLayer, list[1].streams[0]};
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_NE(handles[i], nullptr);
         for (size_t j = i + 1; j < 6; ++j) EXPECT_NE(handles[i], handles[j]) << i << " " << j;
@@ -127,7 +127,8 @@ TEST_F(SimCameras, TransportLayerStreamAndInterfaceHaveTheirOwnFeatures) {
     EXPECT_EQ(sdk.KvxFeatureStringGet(gige.transportLayer, "TLVendorName", text, sizeof text, &filled), 0);
     EXPECT_STREQ(text, "TL by Quellin Imaging GmbH");
     EXPECT_EQ(filled, std::strlen(text) + 1);
-    EXPECT_EQ(sdk.KvxFeatureStringGet(usb.transportLayer, "TLVendorName", text, sizeof text, &filled), KvxErrorNotFound);
+    EXPECT_EQ(sdk.KvxFeatureStringGet(usb.transportLayer, "TLVendorName", text, sizeof text, &filled),
+              KvxErrorNotFound);
     EXPECT_EQ(sdk.KvxFeatureStringGet(usb.transportLayer, "TLID", text, sizeof text, &filled), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxFeatureStringGet(gige.interfaceHandle, "InterfaceID", text, sizeof text, &filled), 0);
     EXPECT_STREQ(text, "GigE");
@@ -187,15 +188,22 @@ TEST_F(SimFeatures, WritesAreReadBackAndRefusalsLeaveTheValue) {
         {"enum unknown entry", [&] { return sdk.KvxFeatureEnumSet(c, "PixelFormat", "Mono7"); }, KvxErrorInvalidValue},
         {"enum unavailable", [&] { return sdk.KvxFeatureEnumSet(c, "PixelFormat", "RGB8"); }, KvxErrorInvalidValue},
         {"string fits", [&] { return sdk.KvxFeatureStringSet(c, "DeviceUserID", "left"); }, KvxErrorSuccess},
-        {"string too long", [&] { return sdk.KvxFeatureStringSet(c, "DeviceUserID", "123456789"); }, KvxErrorInvalidValue},
+        {"string too long", [&] { return sdk.KvxFeatureStringSet(c, "DeviceUserID", "123456789"); },
+         KvxErrorInvalidValue},
         {"bool", [&] { return sdk.KvxFeatureBoolSet(c, "ReverseX", 7); }, KvxErrorSuccess},
         {"access null", [&] { return sdk.KvxFeatureAccessQuery(c, "Width", &b, nullptr); }, KvxErrorBadParameter},
-        {"string max null", [&] { return sdk.KvxFeatureStringMaxlengthQuery(c, "DeviceUserID", nullptr); }, KvxErrorBadParameter},
-        {"string get both null", [&] { return sdk.KvxFeatureStringGet(c, "DeviceUserID", nullptr, 0, nullptr); }, KvxErrorBadParameter},
-        {"enum range null count", [&] { return sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", nullptr, 0, nullptr); }, KvxErrorBadParameter},
-        {"enum available unknown", [&] { return sdk.KvxFeatureEnumIsAvailable(c, "PixelFormat", "X", &b); }, KvxErrorInvalidValue},
-        {"enum as int unknown", [&] { return sdk.KvxFeatureEnumAsInt(c, "PixelFormat", "X", &i); }, KvxErrorInvalidValue},
-        {"enum as string unknown", [&] { return sdk.KvxFeatureEnumAsString(c, "PixelFormat", 99, &e); }, KvxErrorInvalidValue},
+        {"string max null", [&] { return sdk.KvxFeatureStringMaxlengthQuery(c, "DeviceUserID", nullptr); },
+         KvxErrorBadParameter},
+        {"string get both null", [&] { return sdk.KvxFeatureStringGet(c, "DeviceUserID", nullptr, 0, nullptr); },
+         KvxErrorBadParameter},
+        {"enum range null count", [&] { return sdk.KvxFeatureEnumRangeQuery(c, "PixelFormat", nullptr, 0, nullptr); },
+         KvxErrorBadParameter},
+        {"enum available unknown", [&] { return sdk.KvxFeatureEnumIsAvailable(c, "PixelFormat", "X", &b); },
+         KvxErrorInvalidValue},
+        {"enum as int unknown", [&] { return sdk.KvxFeatureEnumAsInt(c, "PixelFormat", "X", &i); },
+         KvxErrorInvalidValue},
+        {"enum as string unknown", [&] { return sdk.KvxFeatureEnumAsString(c, "PixelFormat", 99, &e); },
+         KvxErrorInvalidValue},
     };
     for (const Row& row : rows) EXPECT_EQ(row.call(), row.expected) << row.what;
 
@@ -300,8 +308,10 @@ TEST_F(SimFeatures, CommandsCompleteAtOnceNeverOrAfterTheirDelay) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.completion);
         const std::string configuration = std::string(R"({"cameras": [{"id": "C", "packetSize": 9000,
-            "packetSizeCompletion": )") + row.completion + R"(, "features": [
-            {"name": "AcquisitionStart", "type": "Command", "completion": )" + row.completion + "}]}]}";
+            "packetSizeCompletion": )") + row.completion +
+                                          R"(, "features": [
+            {"name": "AcquisitionStart", "type": "Command", "completion": )" +
+                                          row.completion + "}]}]}";
         ASSERT_EQ(sdk.LoadConfiguration(configuration.c_str()), 0);
         const KvxHandle_t camera = Open("C");
         const KvxHandle_t stream = Info("C").streams[0];

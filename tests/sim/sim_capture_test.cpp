@@ -262,8 +262,8 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
     ASSERT_EQ(WaitFor(1).size(), 1u);
     // The one buffer stays with the callback's owner: every further frame is lost.
-    const KvxSimFrameCounters counters = CountersOnce(
-        [](const KvxSimFrameCounters& c) { return c.lost >= 3 && c.delivered + c.incomplete == 1; });
+    const KvxSimFrameCounters counters =
+        CountersOnce([](const KvxSimFrameCounters& c) { return c.lost >= 3 && c.delivered + c.incomplete == 1; });
     EXPECT_GE(counters.lost, 3u);
     EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
     EXPECT_EQ(WaitFor(1).front().status, KvxErrorSuccess) << "the first of every two is complete";
@@ -272,7 +272,8 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
     std::vector<Received> received = WaitFor(2);
     ASSERT_EQ(received.size(), 2u);
     EXPECT_GT(received[1].frameId, received[0].frameId + 1) << "lost frames leave gaps in the IDs";
-    EXPECT_EQ(received[1].status, (received[1].frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
+    EXPECT_EQ(received[1].status,
+              (received[1].frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
 }
 
 // After the capture end returns no callback of the camera runs any more, so that its caller may

@@ -2,8 +2,8 @@
 // and where the simulator looks for its file.
 #include <cstring>
 
-#include "tests/sim/sim_test_support.h"
 #include "platform/support.h"
+#include "tests/sim/sim_test_support.h"
 
 namespace simtest {
 namespace {
@@ -24,9 +24,8 @@ TEST_F(SimConfiguration, FeatureTypesReportTheirCodesAndGeneratedFeaturesFollow)
         const char* name;
         uint32_t code;
     };
-    const Row rows[] = {{"I", 1},   {"F", 2},      {"E", 3},      {"S", 4},       {"B", 5},
-                        {"C", 6},   {"R", 7},      {"N", 8},      {"U", 0},       {"Odd", 42},
-                        {"Gen000", 1}, {"Gen239", 1}, {"Flag000", 5}, {"Flag002", 5}};
+    const Row rows[] = {{"I", 1}, {"F", 2}, {"E", 3},    {"S", 4},      {"B", 5},      {"C", 6},       {"R", 7},
+                        {"N", 8}, {"U", 0}, {"Odd", 42}, {"Gen000", 1}, {"Gen239", 1}, {"Flag000", 5}, {"Flag002", 5}};
     for (const Row& row : rows) {
         KvxFeatureInfo info{};
         ASSERT_EQ(sdk.KvxFeatureInfoQuery(camera, row.name, &info, sizeof info), KvxErrorSuccess) << row.name;
@@ -94,7 +93,8 @@ TEST(SimConfigurationLookUp, EnvironmentThenHomeThenDemoAndAnExplicitOneStays) {
     const std::string broken = dir + "/broken.json";
     const std::string home = dir + "/home";
     std::filesystem::create_directories(home + "/config");
-    WriteFile(file, R"({"cameras": [{"id": "FROM_ENV", "features": [{"name": "Width", "value": 640, "increment": 8}]}]})");
+    WriteFile(file,
+              R"({"cameras": [{"id": "FROM_ENV", "features": [{"name": "Width", "value": 640, "increment": 8}]}]})");
     WriteFile(broken, R"({"cameras": [)");
     WriteFile(home + "/config/cameras.json", R"({"cameras": [{"id": "FROM_HOME"}]})");
 
@@ -211,8 +211,8 @@ TEST(SimConfigurationDemo, HasTheGigeMonoAndTheUsbColourCamera) {
         uint32_t payload = 0;
         EXPECT_EQ(sdk.KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
         EXPECT_EQ(payload, static_cast<uint32_t>(width * height));
-        for (const char* name : {"TriggerMode", "TriggerSource", "TriggerActivation", "TriggerSelector",
-                                 "ExposureMode", "AcquisitionMode"}) {
+        for (const char* name : {"TriggerMode", "TriggerSource", "TriggerActivation", "TriggerSelector", "ExposureMode",
+                                 "AcquisitionMode"}) {
             const char* value = nullptr;
             EXPECT_EQ(sdk.KvxFeatureEnumGet(camera, name, &value), KvxErrorSuccess) << name;
         }

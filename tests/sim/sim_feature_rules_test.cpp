@@ -89,16 +89,16 @@ TEST_F(SimFeatureRules, OffsetPlusSizeMustStayOnTheSensor) {
         KvxError_t expected;
     };
     const Row rows[] = {
-        {t, "OffsetX", 8, KvxErrorInvalidValue},     // 8 + 1936 leaves the sensor
+        {t, "OffsetX", 8, KvxErrorInvalidValue},  // 8 + 1936 leaves the sensor
         {t, "Width", 1920, KvxErrorSuccess},
-        {t, "OffsetX", 16, KvxErrorSuccess},         // 16 + 1920 = 1936, the last column
+        {t, "OffsetX", 16, KvxErrorSuccess},  // 16 + 1920 = 1936, the last column
         {t, "OffsetX", 24, KvxErrorInvalidValue},
-        {t, "Width", 1928, KvxErrorInvalidValue},    // the size is bound by the offset as well
+        {t, "Width", 1928, KvxErrorInvalidValue},  // the size is bound by the offset as well
         {t, "OffsetY", 2, KvxErrorInvalidValue},
         {t, "Height", 1000, KvxErrorSuccess},
         {t, "OffsetY", 216, KvxErrorSuccess},
         {t, "OffsetY", 218, KvxErrorInvalidValue},
-        {n, "OffsetX", 100000, KvxErrorSuccess},     // no sensor bound, no rule
+        {n, "OffsetX", 100000, KvxErrorSuccess},  // no sensor bound, no rule
         {n, "OffsetY", 0, KvxErrorNotFound},
     };
     for (const Row& row : rows)
@@ -121,9 +121,9 @@ TEST_F(SimFeatureRules, ReadingBackRefusesWhatHasNoValue) {
         const char* expected;
     } rows[] = {
         {"T", "WidthMax", nullptr, "1936"},
-        {"T", "TriggerMode", "LineStart", "<-11>"},       // not an entry of the selector
-        {"T", "ExposureMode", "FrameStart", "<-11>"},     // not selected at all
-        {"T", "AcquisitionStart", nullptr, "<-10>"},      // a command holds no value
+        {"T", "TriggerMode", "LineStart", "<-11>"},    // not an entry of the selector
+        {"T", "ExposureMode", "FrameStart", "<-11>"},  // not selected at all
+        {"T", "AcquisitionStart", nullptr, "<-10>"},   // a command holds no value
         {"T", "Gain", nullptr, "<-3>"},
         {"NONE", "Width", nullptr, "<-3>"},
     };

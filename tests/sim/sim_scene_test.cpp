@@ -35,10 +35,8 @@ uint32_t Sample(const std::vector<uint8_t>& image, const SceneRow& row, uint32_t
     const size_t rowBytes = (size_t{kWidth} * KvxPixelFormatBits(row.code) + 7) / 8;
     const uint8_t* line = image.data() + y * rowBytes;
     switch (row.layout) {
-        case Layout::Byte:
-            return line[x];
-        case Layout::Word:
-            return line[2 * x] | line[2 * x + 1] << 8;
+        case Layout::Byte: return line[x];
+        case Layout::Word: return line[2 * x] | line[2 * x + 1] << 8;
         case Layout::PackedLsb: {
             uint32_t sample = 0;
             for (uint32_t b = 0; b < row.depth; ++b) {
@@ -56,9 +54,10 @@ uint32_t Sample(const std::vector<uint8_t>& image, const SceneRow& row, uint32_t
 }
 
 TEST(SimScene, MonoFormatsCarryTheRampOverTheirWholeRange) {
-    const SceneRow rows[] = {{"Mono8", 0x01080001, 8, Layout::Byte},        {"Mono12", 0x01100005, 12, Layout::Word},
-                             {"Mono16", 0x01100007, 16, Layout::Word},      {"Mono10p", 0x010A0046, 10, Layout::PackedLsb},
-                             {"Mono12p", 0x010C0047, 12, Layout::PackedLsb}, {"Mono12Packed", 0x010C0006, 12, Layout::Packed12}};
+    const SceneRow rows[] = {
+        {"Mono8", 0x01080001, 8, Layout::Byte},         {"Mono12", 0x01100005, 12, Layout::Word},
+        {"Mono16", 0x01100007, 16, Layout::Word},       {"Mono10p", 0x010A0046, 10, Layout::PackedLsb},
+        {"Mono12p", 0x010C0047, 12, Layout::PackedLsb}, {"Mono12Packed", 0x010C0006, 12, Layout::Packed12}};
     for (const SceneRow& row : rows) {
         SCOPED_TRACE(row.format);
         ClearSimEnvironment();
@@ -66,8 +65,9 @@ TEST(SimScene, MonoFormatsCarryTheRampOverTheirWholeRange) {
         ASSERT_TRUE(sdk.Load());
         const std::string configuration = R"({"cameras": [{"id": "CAM", "timing": "buffers", "features": [
             {"name": "Width", "type": "Int", "value": 16}, {"name": "Height", "type": "Int", "value": 3},
-            {"name": "PixelFormat", "type": "Enum", "entries": [{"name": ")" + std::string(row.format) +
-                                          R"(", "value": )" + std::to_string(row.code) + R"(}]},
+            {"name": "PixelFormat", "type": "Enum", "entries": [{"name": ")" +
+                                          std::string(row.format) + R"(", "value": )" + std::to_string(row.code) +
+                                          R"(}]},
             {"name": "AcquisitionStart", "type": "Command"}]}]})";
         ASSERT_EQ(sdk.LoadConfiguration(configuration.c_str()), 0);
         ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);

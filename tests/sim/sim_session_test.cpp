@@ -1,8 +1,8 @@
 // sim_session_test.cpp - the journal, injected faults, and the start count with its worker.
 #include <cstring>
 
-#include "tests/sim/sim_test_support.h"
 #include "platform/support.h"
+#include "tests/sim/sim_test_support.h"
 
 namespace simtest {
 namespace {

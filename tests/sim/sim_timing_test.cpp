@@ -14,7 +14,8 @@ struct TimingRow {
 };
 
 TEST(SimTiming, TheResultingFrameRateIsTheSlowestOfRateLimitAndExposure) {
-    const std::string rate = R"({"name": "AcquisitionFrameRate", "type": "Float", "value": 25, "min": 1, "max": 1000},)";
+    const std::string rate =
+        R"({"name": "AcquisitionFrameRate", "type": "Float", "value": 25, "min": 1, "max": 1000},)";
     const std::string off = R"({"name": "AcquisitionFrameRateEnable", "type": "Bool", "value": false},)";
     const TimingRow rows[] = {
         {"the rate asked for", "", rate, 5000, 25},

@@ -79,13 +79,19 @@ TEST_F(ConversionTest, RgbFamilyIsReorderedAndLosesItsAlpha) {
 // gives G 60 + 0.344136 * 108 = 97.2 -> 97 and B 60 - 191.4, clamped; (Y 128, Cb 90, Cr 160) gives
 // 172.9, 118.2, 60.7; the last two pairs reach both ends of every component.
 TEST_F(ConversionTest, YCbCr422PairsShareTheirChroma) {
-    const Bytes rgb = {100, 100, 100, 200, 200, 200, 201, 49, 100, 151, 0,   50,  60,  97,  0,   0,   37,  0,
-                       173, 118, 61,  255, 240, 183, 255, 116, 255, 178, 0,   225, 0,   135, 0,   76,  255, 28};
+    const Bytes rgb = {100, 100, 100, 200, 200, 200, 201, 49,  100, 151, 0, 50,  60, 97,  0, 0,  37,  0,
+                       173, 118, 61,  255, 240, 183, 255, 116, 255, 178, 0, 225, 0,  135, 0, 76, 255, 28};
     ExpectFixtures({
-        {"YUV422_8 (Y0 U Y1 V)", 0x02100032, 4, 3,
+        {"YUV422_8 (Y0 U Y1 V)",
+         0x02100032,
+         4,
+         3,
          {100, 128, 200, 128, 100, 128, 50, 200, 60, 20, 0, 128, 128, 90, 250, 160, 250, 255, 0, 255, 0, 0, 255, 0},
          rgb},
-        {"YUV422_8_UYVY (U Y0 V Y1)", 0x0210001F, 4, 3,
+        {"YUV422_8_UYVY (U Y0 V Y1)",
+         0x0210001F,
+         4,
+         3,
          {128, 100, 128, 200, 128, 100, 200, 50, 20, 60, 128, 0, 90, 128, 160, 250, 255, 250, 255, 0, 0, 0, 0, 255},
          rgb},
     });
@@ -99,10 +105,10 @@ TEST_F(ConversionTest, YCbCr422PairsShareTheirChroma) {
 TEST_F(ConversionTest, BayerRG8InterpolatesBilinearlyWithMirroredEdges) {
     const Bytes mosaic = {10, 200, 30, 180, 90, 50, 120, 60, 250, 40, 70, 20, 100, 0, 140, 255};
     const Bytes rgb = {
-        10,  145, 50, 20,  200, 50, 30, 155, 55, 30, 180, 60,   //
-        130, 90,  50, 90,  113, 50, 50, 120, 55, 50, 110, 60,   //
-        250, 68,  25, 160, 40,  25, 70, 80,  91, 70, 20,  158,  //
-        250, 100, 0,  160, 80,  0,  70, 140, 128, 70, 80, 255,  //
+        10,  145, 50, 20,  200, 50, 30, 155, 55,  30, 180, 60,   //
+        130, 90,  50, 90,  113, 50, 50, 120, 55,  50, 110, 60,   //
+        250, 68,  25, 160, 40,  25, 70, 80,  91,  70, 20,  158,  //
+        250, 100, 0,  160, 80,  0,  70, 140, 128, 70, 80,  255,  //
     };
     ExpectFixtures({{"BayerRG8 4 x 4", 0x01080009, 4, 4, mosaic, rgb}});
 }
@@ -127,10 +133,9 @@ TEST_F(ConversionTest, EveryBayerFormatPlacesItsColoursAndKeepsTheHighBits) {
         Bytes rgb;
         for (uint32_t i = 0; i < width * height; ++i) rgb.insert(rgb.end(), {0xC8, 0x64, 0x1E});
         ExpectFixtures({{format.name, format.code, width, height,
-                                Pack(format.packing, format.bits, samples, width, height), rgb}});
+                         Pack(format.packing, format.bits, samples, width, height), rgb}});
     }
 }
-
 
 // Samples v << s with the half step 1 << (s - 1) below them make every mean at full depth come out
 // as the 8-bit mean of v, rounding included. So each wider format must give exactly the bytes of
@@ -150,7 +155,8 @@ TEST_F(ConversionTest, WiderBayerFormatsAgreeWithTheirEightBitMosaic) {
         std::vector<uint16_t> wide;
         const unsigned shift = format.bits - 8;
         for (uint16_t v : values) wide.push_back(static_cast<uint16_t>(v << shift | 1u << (shift - 1)));
-        const Converted expected = Convert(eightBit->code, width, height, Pack(Packing::Byte, 8, values, width, height));
+        const Converted expected =
+            Convert(eightBit->code, width, height, Pack(Packing::Byte, 8, values, width, height));
         const Converted converted =
             Convert(format.code, width, height, Pack(format.packing, format.bits, wide, width, height));
         ASSERT_EQ(converted.status, KvxErrorSuccess);

@@ -75,9 +75,8 @@ TEST_F(OpenCvReferenceTest, InteriorPixelsAgreeWithinOneLevelForEveryOrderAndDep
             SCOPED_TRACE(testing::Message() << format.name << ", " << size.width << " x " << size.height);
             const std::vector<uint16_t> samples =
                 RandomSamples(size_t{size.width} * size.height, format.bits, format.code ^ size.width);
-            const Converted ours =
-                Convert(format.code, size.width, size.height,
-                        Pack(format.packing, format.bits, samples, size.width, size.height));
+            const Converted ours = Convert(format.code, size.width, size.height,
+                                           Pack(format.packing, format.bits, samples, size.width, size.height));
             ASSERT_EQ(ours.status, KvxErrorSuccess);
 
             const int w = static_cast<int>(size.width), h = static_cast<int>(size.height);

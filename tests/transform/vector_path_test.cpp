@@ -29,7 +29,8 @@ TEST(DemosaicVectorPath, GivesThePortableBytesForEveryOrderAndWidth) {
                 std::vector<uint8_t> portable(size_t{width} * height * 3), vector(portable.size());
                 kvxtransform::DemosaicBayer8(order, image.data(), stride, width, height, portable.data(),
                                              VectorPath::Portable);
-                kvxtransform::DemosaicBayer8(order, image.data(), stride, width, height, vector.data(), VectorPath::Avx2);
+                kvxtransform::DemosaicBayer8(order, image.data(), stride, width, height, vector.data(),
+                                             VectorPath::Avx2);
                 ASSERT_EQ(vector, portable);
             }
         }

@@ -68,7 +68,8 @@ TEST(CompatibleFeatures, SortedByUnsignedBytesWithUnsupportedTypesLeftOut) {
     std::vector<std::string> sorted;
     for (const CompatibleFeature& feature : entry.compatibleFeatures) {
         sorted.push_back(feature.name);
-        EXPECT_EQ(entry.featureInfos[feature.featureIndex].name, feature.name) << "index points back into the feature list";
+        EXPECT_EQ(entry.featureInfos[feature.featureIndex].name, feature.name)
+            << "index points back into the feature list";
     }
     EXPECT_EQ(sorted, (std::vector<std::string>{"ExposureTime", "Gai", "GainAuto", "ReverseX", "TriggerSoftware",
                                                 "Width", "\xC3\x84rger"}));

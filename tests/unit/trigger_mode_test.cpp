@@ -3,9 +3,9 @@
 // on a camera of the simulated SDK.
 #include <gtest/gtest.h>
 
-#include "host/common_params.h"
-#include "channel/common_params_setup.h"
 #include "binding/korvel_api_access.h"
+#include "channel/common_params_setup.h"
+#include "host/common_params.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 

@@ -70,9 +70,9 @@ struct MonoRow {
 
 TEST(PngOutput, MonoImagesKeepEverySampleSpreadOverTheWholeRange) {
     const MonoRow rows[] = {
-        {"Mono8", kHostImageMono8, 8, false},     {"Mono10", kHostImageMono10, 10, false},
-        {"Mono12", kHostImageMono12, 12, false},  {"Mono14", kHostImageMono14, 14, false},
-        {"Mono16", kHostImageMono16, 16, false},  {"Mono12Packed", kHostImageMono12Packed, 12, true},
+        {"Mono8", kHostImageMono8, 8, false},    {"Mono10", kHostImageMono10, 10, false},
+        {"Mono12", kHostImageMono12, 12, false}, {"Mono14", kHostImageMono14, 14, false},
+        {"Mono16", kHostImageMono16, 16, false}, {"Mono12Packed", kHostImageMono12Packed, 12, true},
     };
     for (const MonoRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -110,8 +110,8 @@ TEST(PngOutput, TheSixteenBitHeaderIsGreyWithItsChecksumRight) {
     std::filesystem::remove(path);
     ASSERT_GE(png.fileBytes.size(), 33u);
     // IHDR of 5 x 3, depth 16, colour type 0 (grey), and the CRC a strict reader checks.
-    const unsigned char header[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 5, 0, 0, 0, 3,
-                                    16, 0, 0, 0, 0, 0x2E, 0xCD, 0x46, 0x67};
+    const unsigned char header[] = {0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,    0,    0,    5,   0,
+                                    0, 0, 3, 16, 0,   0,   0,   0,   0x2E, 0xCD, 0x46, 0x67};
     EXPECT_EQ(std::vector<unsigned char>(png.fileBytes.begin() + 8, png.fileBytes.begin() + 33),
               std::vector<unsigned char>(std::begin(header), std::end(header)));
 }
@@ -120,9 +120,9 @@ TEST(PngOutput, ColourPlanesBecomeRgbPixels) {
     std::vector<unsigned char> planes(3 * kWidth * kHeight);
     const size_t n = kWidth * kHeight;
     for (size_t i = 0; i < n; ++i) {
-        planes[i] = static_cast<unsigned char>(i);               // red
-        planes[n + i] = static_cast<unsigned char>(100 + i);     // green
-        planes[2 * n + i] = static_cast<unsigned char>(200 + i); // blue
+        planes[i] = static_cast<unsigned char>(i);                // red
+        planes[n + i] = static_cast<unsigned char>(100 + i);      // green
+        planes[2 * n + i] = static_cast<unsigned char>(200 + i);  // blue
     }
     ASSERT_EQ(zikhost::HostImageBytes(kHostImageRgbPlanes, kWidth, kHeight), planes.size());
     const std::string path = TempPng("rgb");

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/support.h"
 #include "platform/registry_edit.h"
+#include "platform/support.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 #include "tests/zikhost/zikhost_runner.h"
@@ -35,11 +35,11 @@ TEST_F(ZikhostTest, ListsEveryChannelInOneSessionAndReleasesThem) {
     const zikhost_test::Run run = RunZikhost(env, "list");
     ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
     EXPECT_EQ(run.errors, "");
-    ExpectInOrder(run.OutputLines(),
-                  {"channel  status  display name            serial number  size (pixels)  exposure (s)  min. exposure (us)",
-                   "0        ready   Korvex/QLI TL: QG-505M  50-0001        2448 x 2048    0.005000      32.0",
-                   "1        ready   Korvex/Other: AV-2300C  AV23-00042     1920 x 1200    0.010000      10.0",
-                   "2 channel(s)"});
+    ExpectInOrder(
+        run.OutputLines(),
+        {"channel  status  display name            serial number  size (pixels)  exposure (s)  min. exposure (us)",
+         "0        ready   Korvex/QLI TL: QG-505M  50-0001        2448 x 2048    0.005000      32.0",
+         "1        ready   Korvex/Other: AV-2300C  AV23-00042     1920 x 1200    0.010000      10.0", "2 channel(s)"});
     // Channel 0 asked once: one start; the release of the last channel shuts the SDK down.
     const std::vector<std::string> journal = env.JournalFileLines();
     EXPECT_EQ(CountContaining(journal, "KvxStartup("), 1u);
@@ -48,7 +48,8 @@ TEST_F(ZikhostTest, ListsEveryChannelInOneSessionAndReleasesThem) {
 
 TEST_F(ZikhostTest, ShowsWhatTheAdapterDidNotWriteAsNotAvailableAndAFailedCameraWithItsReason) {
     SimCamera plain;  // no exposure feature
-    plain.features = R"({"name": "Width", "type": "Int", "value": 640}, {"name": "Height", "type": "Int", "value": 480})";
+    plain.features =
+        R"({"name": "Width", "type": "Int", "value": 640}, {"name": "Height", "type": "Int", "value": 480})";
     SimCamera refusing;
     refusing.id = "DEV_REFUSING";
     refusing.model = "QR-1";
@@ -56,10 +57,10 @@ TEST_F(ZikhostTest, ShowsWhatTheAdapterDidNotWriteAsNotAvailableAndAFailedCamera
     env.UseConfigFile(ConfigJson({plain, refusing}));
     const zikhost_test::Run run = RunZikhost(env, "list");
     ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
-    ExpectInOrder(run.OutputLines(), {"0        ready   Korvex/QLI TL: QG-125M  QG125-0001     640 x 480      n/a           n/a",
-                                      "1        failed  Korvex/QLI TL: QR-1",
-                                      "  not usable: GetVideoChannel: Unable to open cameraID 1 (QR-1 [DEV_REFUSING]).",
-                                      "2 channel(s)"});
+    ExpectInOrder(run.OutputLines(),
+                  {"0        ready   Korvex/QLI TL: QG-125M  QG125-0001     640 x 480      n/a           n/a",
+                   "1        failed  Korvex/QLI TL: QR-1",
+                   "  not usable: GetVideoChannel: Unable to open cameraID 1 (QR-1 [DEV_REFUSING]).", "2 channel(s)"});
 }
 
 TEST_F(ZikhostTest, NoCameraIsAnEmptyListWithWhatToCheckNext) {
@@ -71,8 +72,9 @@ TEST_F(ZikhostTest, NoCameraIsAnEmptyListWithWhatToCheckNext) {
     const int advice = harness::FindLine(run.ErrorLines(), "zikhost: ");
     ASSERT_GE(advice, 0) << run.errors;
     EXPECT_EQ(CountContaining(run.ErrorLines(), "zikhost: "), 1u) << run.errors;
-    for (const std::string& needle : {std::string("found no camera"), std::string("KORVEX_HOME"),
-                                      Printed(env.LogPath()), std::string("GigE Vision"), std::string("network interface")})
+    for (const std::string& needle :
+         {std::string("found no camera"), std::string("KORVEX_HOME"), Printed(env.LogPath()),
+          std::string("GigE Vision"), std::string("network interface")})
         EXPECT_NE(run.ErrorLines()[advice].find(needle), std::string::npos) << needle;
 }
 
@@ -84,7 +86,8 @@ TEST_F(ZikhostTest, HelpGoesToTheOutputWithExitCodeZero) {
         EXPECT_NE(run.output.find("Usage: zikhost"), std::string::npos) << arguments << "\n" << run.output;
     }
     const zikhost_test::Run overview = RunZikhost(env, "--help");
-    for (const char* command : {"list", "info", "features", "get", "set", "exec", "grab", "stream", "--adapter", "--sdk-home", "--verbose"})
+    for (const char* command :
+         {"list", "info", "features", "get", "set", "exec", "grab", "stream", "--adapter", "--sdk-home", "--verbose"})
         EXPECT_NE(overview.output.find(command), std::string::npos) << command;
 }
 
@@ -141,7 +144,8 @@ TEST_F(ZikhostTest, AnOutFolderThatCannotTakeTheImagesIsBadUsageBeforeTheCameraI
         EXPECT_EQ(run.output, "");
         ASSERT_EQ(run.ErrorLines().size(), 1u);
         EXPECT_EQ(run.ErrorLines()[0].rfind("zikhost: --out " + fs::path(out).make_preferred().string() +
-                                                " cannot be made a folder for the images: ", 0),
+                                                " cannot be made a folder for the images: ",
+                                            0),
                   0u);
         // The system's reason follows.
         EXPECT_GT(run.ErrorLines()[0].size(), run.ErrorLines()[0].find("images: ") + 8);
@@ -270,9 +274,9 @@ TEST_F(ZikhostTest, VerboseNamesTheAdapterTheSdkHomeAndWhetherThisRunWroteTheLog
         const zikhost_test::Run listed = RunZikhost(env, "list --verbose");
         SCOPED_TRACE(std::string(run) + " run\n" + zikhost_test::Shown(listed));
         ASSERT_EQ(listed.exitCode, 0);
-        ExpectInOrder(listed.ErrorLines(), {"zikhost: adapter: " + Printed(AdapterLibrary::DefaultPath()),
-                                            "zikhost: camera SDK: " + Printed(harness::KorvexHome()) + " (KORVEX_HOME)",
-                                            written});
+        ExpectInOrder(listed.ErrorLines(),
+                      {"zikhost: adapter: " + Printed(AdapterLibrary::DefaultPath()),
+                       "zikhost: camera SDK: " + Printed(harness::KorvexHome()) + " (KORVEX_HOME)", written});
     }
 
     // Switched off, the file stays as the last run left it: an earlier run's, not this one's.
@@ -298,10 +302,10 @@ TEST_F(ZikhostTest, InfoNamesTheVersionsTheAdapterLoggedAndSaysWhenItCannotKnowT
     const zikhost_test::Run run = RunZikhost(env, "info");
     ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
     EXPECT_EQ(run.errors, "");
-    ExpectInOrder(run.OutputLines(), {"adapter                  V2.", "camera SDK               Korvex V1.6.2.0",
-                                      "image transform library  ImageTransform V3.1.4.1",
-                                      "adapter log: " + Printed(env.LogPath()) + " (written by this run)",
-                                      "1 channel(s)"});
+    ExpectInOrder(run.OutputLines(),
+                  {"adapter                  V2.", "camera SDK               Korvex V1.6.2.0",
+                   "image transform library  ImageTransform V3.1.4.1",
+                   "adapter log: " + Printed(env.LogPath()) + " (written by this run)", "1 channel(s)"});
     EXPECT_NE(run.output.find(Printed(AdapterLibrary::DefaultPath())), std::string::npos);
 
     platform::RegistrySetDword("SOFTWARE\\velmira\\ZIK\\AdapterKorvex", "EnableLog", 0);

@@ -42,18 +42,14 @@ TEST_F(ZikhostFeatureTest, FeaturesShowTypeAccessValueDescriptionAndAvailableEnt
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
     EXPECT_EQ(run.errors, "");
     // Sorted by name, as the adapter lists them; the unsupported type is not among them.
-    ExpectInOrder(run.OutputLines(), {"feature            type         access  value",
-                                      "AcquisitionStart   command      RW      (command)",
-                                      "Brightness         integer      RW      100",
-                                      "    Target brightness",
-                                      "ExposureTime       float        RW      5000.000000",
-                                      "FlipX              boolean      RW      True",
-                                      "LineSelector       enumeration  RW      Line0",
-                                      "    entries: Line0, Line2",
-                                      "SecretKey          integer      -W      (not readable)",
-                                      "SensorTemperature  float        R-      38.500000",
-                                      "UserLabel          string       RW      bench",
-                                      "UserReset          command      RW      (command)"});
+    ExpectInOrder(
+        run.OutputLines(),
+        {"feature            type         access  value", "AcquisitionStart   command      RW      (command)",
+         "Brightness         integer      RW      100", "    Target brightness",
+         "ExposureTime       float        RW      5000.000000", "FlipX              boolean      RW      True",
+         "LineSelector       enumeration  RW      Line0", "    entries: Line0, Line2",
+         "SecretKey          integer      -W      (not readable)", "SensorTemperature  float        R-      38.500000",
+         "UserLabel          string       RW      bench", "UserReset          command      RW      (command)"});
     EXPECT_EQ(CountContaining(run.OutputLines(), "RawBlob"), 0u);
     // The first read opened the camera, before any access query: a closed camera answers none.
     const std::vector<std::string> journal = env.JournalFileLines();
@@ -76,7 +72,8 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
         {"get 0 UserLabel", 0, "bench\n", ""},
         {"set 0 Brightness 300", 0, "Brightness = 255\n",
          "zikhost: warning: Brightness: the camera took 255, not 300 as asked"},  // the adapter fits it into the range
-        {"set 0 Brightness -5", 0, "Brightness = 0\n", "zikhost: warning: Brightness: the camera took 0, not -5 as asked"},
+        {"set 0 Brightness -5", 0, "Brightness = 0\n",
+         "zikhost: warning: Brightness: the camera took 0, not -5 as asked"},
         {"set 0 Brightness 0x1F", 0, "Brightness = 31\n", ""},
         {"set 0 ExposureTime 1e3", 0, "ExposureTime = 1000.000000\n", ""},
         {"set 0 FlipX 1", 0, "FlipX = True\n", ""},
@@ -86,9 +83,11 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
         {"exec 0 UserReset", 0, "UserReset executed\n", ""},
         {"get 0 brightness", 1, "", "zikhost: GetFeatureType: ERROR. channelID=0. Feature 'brightness' not found."},
         {"get 0 SecretKey", 1, "", "zikhost: ReadValue: ERROR for feature 'SecretKey' [KvxFeatureDataInt]."},
-        {"set 0 SensorTemperature 20", 1, "", "zikhost: WriteValue: ERROR. KvxFeatureFloatSet for feature 'SensorTemperature' failed."},
+        {"set 0 SensorTemperature 20", 1, "",
+         "zikhost: WriteValue: ERROR. KvxFeatureFloatSet for feature 'SensorTemperature' failed."},
         {"set 0 SecretKey x", 2, "", "zikhost: \"x\" is not a value for SecretKey, which takes a whole number"},
-        {"exec 0 Brightness", 1, "", "zikhost: ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Brightness'."},
+        {"exec 0 Brightness", 1, "",
+         "zikhost: ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Brightness'."},
         {"get 0 UserReset", 2, "", "zikhost: UserReset is a command and has no value: run it with \"zikhost exec\""},
         {"set 0 UserReset 1", 2, "", "zikhost: UserReset is a command and takes no value"},
         {"get 1 Brightness", 2, "", "zikhost: there is no channel 1: the adapter hands out 1 channel(s)"},

@@ -27,13 +27,18 @@ SimCamera GrabCamera(const std::string& pixelFormat, uint32_t code, int width, i
     SimCamera camera;
     const std::string w = std::to_string(width), h = std::to_string(height);
     camera.features = R"({"name": "Width", "type": "Int", "value": )" + w + R"(, "min": 8, "max": )" + w + R"(},
-        {"name": "Height", "type": "Int", "value": )" + h + R"(, "min": 8, "max": )" + h + R"(},
-        {"name": "WidthMax", "type": "Int", "value": )" + w + R"(, "access": "RO"},
-        {"name": "HeightMax", "type": "Int", "value": )" + h + R"(, "access": "RO"},
+        {"name": "Height", "type": "Int", "value": )" +
+                      h + R"(, "min": 8, "max": )" + h + R"(},
+        {"name": "WidthMax", "type": "Int", "value": )" +
+                      w + R"(, "access": "RO"},
+        {"name": "HeightMax", "type": "Int", "value": )" +
+                      h + R"(, "access": "RO"},
         {"name": "OffsetX", "type": "Int", "value": 0, "min": 0, "max": 64},
         {"name": "OffsetY", "type": "Int", "value": 0, "min": 0, "max": 64},
-        {"name": "PixelFormat", "type": "Enum", "value": ")" + pixelFormat + R"(",
-         "entries": [{"name": ")" + pixelFormat + R"(", "value": )" + std::to_string(code) + R"(}]},
+        {"name": "PixelFormat", "type": "Enum", "value": ")" +
+                      pixelFormat + R"(",
+         "entries": [{"name": ")" +
+                      pixelFormat + R"(", "value": )" + std::to_string(code) + R"(}]},
         {"name": "ExposureTime", "type": "Float", "value": 1000, "min": 10, "max": 100000},
         {"name": "AcquisitionMode", "type": "Enum", "value": "Continuous", "entries": ["Continuous", "SingleFrame"]},
         {"name": "AcquisitionStart", "type": "Command"},
@@ -83,7 +88,8 @@ TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
         const bool mono = std::string(row.camera) == "mono";
         env.UseConfigFile(ConfigJson({mono ? GrabCamera("Mono8", kMono8, 64, 48) : GrabCamera("RGB8", kRgb8, 32, 24)}));
         const std::string out = harness::JoinPath(env.TempDir(), std::string(row.camera) + "-" + row.mode);
-        const zikhost_test::Run run = RunZikhost(env, std::string("grab 0 --count 3 --mode ") + row.mode + " --out " + out);
+        const zikhost_test::Run run =
+            RunZikhost(env, std::string("grab 0 --count 3 --mode ") + row.mode + " --out " + out);
         SCOPED_TRACE(std::string(row.camera) + " camera, " + row.mode + "\n" + Shown(run));
         ASSERT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.errors, "");
@@ -118,8 +124,8 @@ TEST_F(ZikhostGrabTest, TheSimulatedEdgeGoesToTheLineTheCamerasTriggerListensTo)
     env.UseConfigFile(ConfigJson({camera}));
     for (const char* edge : {"rising", "falling"}) {
         const std::string out = harness::JoinPath(env.TempDir(), edge);
-        const zikhost_test::Run run =
-            RunZikhost(env, std::string("grab 0 --count 2 --mode hw-auto --timeout 2 --edge ") + edge + " --out " + out);
+        const zikhost_test::Run run = RunZikhost(
+            env, std::string("grab 0 --count 2 --mode hw-auto --timeout 2 --edge ") + edge + " --out " + out);
         SCOPED_TRACE(std::string(edge) + "\n" + Shown(run));
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.errors, "");
@@ -146,8 +152,9 @@ TEST_F(ZikhostGrabTest, ARegionOfInterestAndAnExposureReachTheCamera) {
 
 TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     // The software trigger fails, so the manual start makes no image (and says so as a warning).
-    env.UseConfigFile(ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)},
-                                 R"("faults": [{"entry": "KvxFeatureCommandRun", "feature": "TriggerSoftware", "status": -1}])"));
+    env.UseConfigFile(
+        ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)},
+                   R"("faults": [{"entry": "KvxFeatureCommandRun", "feature": "TriggerSoftware", "status": -1}])"));
     const std::string out = harness::JoinPath(env.TempDir(), "none");
     const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
     SCOPED_TRACE(Shown(run));
@@ -155,12 +162,14 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     // The summary comes all the same, before the failure.
     EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in ", 0), 0u);
     // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
-    harness::ExpectInOrder(run.ErrorLines(),
-                           {"zikhost: warning: StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0.",
-                            "zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"});
+    harness::ExpectInOrder(
+        run.ErrorLines(),
+        {"zikhost: warning: StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0.",
+         "zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"});
     // The acquisition is stopped and the channel released all the same.
     const std::vector<std::string> journal = env.JournalFileLines();
-    harness::ExpectInOrder(journal, {"\"AcquisitionStop\") -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
+    harness::ExpectInOrder(journal,
+                           {"\"AcquisitionStop\") -> 0", "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
 }
 
 TEST_F(ZikhostGrabTest, SettingsGoToTheCameraAfterTheSetupAndBeforeTheStart) {
@@ -176,18 +185,19 @@ TEST_F(ZikhostGrabTest, SettingsGoToTheCameraAfterTheSetupAndBeforeTheStart) {
     SCOPED_TRACE(Shown(run));
     ASSERT_EQ(run.exitCode, 0);
     // The camera fits the rate into its range; zikhost says so (the setup's own warnings aside).
-    EXPECT_EQ(harness::CountContaining(run.ErrorLines(),
-                                       "zikhost: warning: AcquisitionFrameRate: the camera took 100.000000, not 500 as asked"),
-              1u);
+    EXPECT_EQ(
+        harness::CountContaining(
+            run.ErrorLines(), "zikhost: warning: AcquisitionFrameRate: the camera took 100.000000, not 500 as asked"),
+        1u);
     // A colour format comes to the host as colour.
     const DecodedPng png = ReadPng(harness::JoinPath(out, "channel0-0001.png"));
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.channels, 3);
-    harness::ExpectInOrder(env.JournalFileLines(), {"KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetY\", 0) -> 0",
-                                                    "KvxFeatureEnumSet(camera:DEV_QG0001, \"PixelFormat\", \"BayerRG8\") -> 0",
-                                                    "KvxFeatureFloatSet(camera:DEV_QG0001, \"AcquisitionFrameRate\", 100) -> 0",
-                                                    "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetX\", 8) -> 0",
-                                                    "\"AcquisitionStart\") -> 0"});
+    harness::ExpectInOrder(env.JournalFileLines(),
+                           {"KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetY\", 0) -> 0",
+                            "KvxFeatureEnumSet(camera:DEV_QG0001, \"PixelFormat\", \"BayerRG8\") -> 0",
+                            "KvxFeatureFloatSet(camera:DEV_QG0001, \"AcquisitionFrameRate\", 100) -> 0",
+                            "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetX\", 8) -> 0", "\"AcquisitionStart\") -> 0"});
     // The setup opened the camera, as a host's does, with the packet size negotiation: no check
     // of a setting opened it before by a plain read.
     EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"GVSPAdjustPacketSize\") -> 0"), 2u)
@@ -226,7 +236,8 @@ TEST_F(ZikhostGrabTest, AHardwareModeTheCamerasTriggerCannotDoIsSaidAsSuch) {
             sim.features.replace(sim.features.find(mode), mode.size(), R"({"name": "TriggerModeX")");
         }
         rowEnv.UseConfigFile(ConfigJson({sim}));
-        const std::string arguments = std::string("grab 0 --timeout 1 --mode ") + row.mode + " --out " + rowEnv.TempDir();
+        const std::string arguments =
+            std::string("grab 0 --timeout 1 --mode ") + row.mode + " --out " + rowEnv.TempDir();
         const zikhost_test::Run run = RunZikhost(rowEnv, arguments);
         SCOPED_TRACE(std::string(row.camera) + ": zikhost " + arguments + "\n" + Shown(run));
         EXPECT_EQ(run.exitCode, 2);

@@ -41,7 +41,8 @@ std::string ZikhostPath() { return harness::JoinPath(harness::BinDirectory(), ZI
 namespace {
 
 platform::ProcessOutputFiles OutputFiles(const harness::TestEnvironment& env) {
-    return {harness::JoinPath(env.TempDir(), "zikhost-output.txt"), harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
+    return {harness::JoinPath(env.TempDir(), "zikhost-output.txt"),
+            harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
 }
 
 Run ReadBack(int exitCode, const platform::ProcessOutputFiles& files) {

@@ -22,7 +22,8 @@ std::string StreamingConfig() {
     harness::FrameCamera camera;
     camera.trigger.clear();
     camera.capture = R"("frameRate": 200, "incompleteEvery": 3)";
-    camera.features = R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},)";
+    camera.features =
+        R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},)";
     return ConfigJson({harness::ToSimCamera(camera)});
 }
 
@@ -86,7 +87,9 @@ TEST_F(ZikhostStreamTest, CtrlCStopsReleasesSumsUpAndExitsWith130) {
     EXPECT_EQ(run.exitCode, 130);
     EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: ", 0), 0u);
     EXPECT_NE(run.output.find("adapter: "), std::string::npos);
-    EXPECT_EQ(CountContaining(run.ErrorLines(), "zikhost: interrupted (Ctrl-C): the acquisition is stopped and the channel released"), 1u);
+    EXPECT_EQ(CountContaining(run.ErrorLines(),
+                              "zikhost: interrupted (Ctrl-C): the acquisition is stopped and the channel released"),
+              1u);
     ExpectInOrder(env.JournalFileLines(), {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0",
                                            "KvxCameraClose(camera:DEV_QG0001) -> 0", "KvxShutdown("});
 }

@@ -141,9 +141,11 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
         std::string method, target, host, refusal;
     } const cases[] = {
         {"page without token", "GET", "/", self, "carries no token"},
-        {"frame with a wrong token", "GET", "/frame.jpg?token=" + std::string(32, '0'), self, "not the one zikhost printed"},
+        {"frame with a wrong token", "GET", "/frame.jpg?token=" + std::string(32, '0'), self,
+         "not the one zikhost printed"},
         {"a token one digit short", "GET", "/status?token=" + token.substr(1), self, "not the one zikhost printed"},
-        {"a rebound name", "GET", "/?token=" + token, "rebound.test:" + std::to_string(port), "names the host \"rebound.test:"},
+        {"a rebound name", "GET", "/?token=" + token, "rebound.test:" + std::to_string(port),
+         "names the host \"rebound.test:"},
         {"localhost", "GET", "/?token=" + token, "localhost:" + std::to_string(port), "names the host \"localhost:"},
         {"another port", "GET", "/?token=" + token, "127.0.0.1:1", "answers only to " + self},
         {"a write without token", "POST", "/feature?name=Width&value=64", self, "carries no token"},

@@ -43,8 +43,7 @@ void Acquisition::Stop() {
     Require("StopAcquisition", [&](char* e) { return Need(d_.StopAcquisition, "StopAcquisition")(e, id_); });
 }
 
-ImageWait Acquisition::NextImage(Clock::time_point deadline, const std::function<bool()>& stopAsked,
-                                 HostFrame& frame) {
+ImageWait Acquisition::NextImage(Clock::time_point deadline, const std::function<bool()>& stopAsked, HostFrame& frame) {
     while (true) {
         const ImageWait waited = WaitForImage(deadline, stopAsked);
         if (waited != ImageWait::kImage) return waited;
@@ -85,9 +84,8 @@ bool Acquisition::Describe(ImageAttributes& attributes) const {
     attributes = ImageAttributes{};
     attributes.layoutLevel = sizeof(ImageAttributes);  // with the timestamp
     uint32_t word = kImageStatusEmpty;
-    Require("GetImageAttributes", [&](char* e) {
-        return Need(d_.GetImageAttributes, "GetImageAttributes")(e, id_, &attributes, &word);
-    });
+    Require("GetImageAttributes",
+            [&](char* e) { return Need(d_.GetImageAttributes, "GetImageAttributes")(e, id_, &attributes, &word); });
     return word == kImageStatusReady;
 }
 

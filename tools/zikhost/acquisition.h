@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // One image as GetImage wrote it, with what GetImageAttributes said of it.
 struct HostFrame {
     ImageAttributes attributes{};
-    size_t bytes = 0;                 // the image's bytes at the front of `buffer`
+    size_t bytes = 0;                   // the image's bytes at the front of `buffer`
     std::vector<unsigned char> buffer;  // the image, then a guard the adapter must leave alone
 };
 

@@ -126,8 +126,9 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
 
     const Clock::time_point begin = Clock::now();
     const Clock::time_point end =
-        options.seconds > 0 ? begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds))
-                            : Clock::time_point::max();
+        options.seconds > 0
+            ? begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.seconds))
+            : Clock::time_point::max();
     const Clock::duration timeout =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeout));
     StreamStatistics statistics(begin);
@@ -149,7 +150,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
             if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
         }
         if ((number > 1 || held) && options.mode == GrabMode::kManual) acquisition.Start();  // one image per start
-        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();                   // one image per edge
+        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();                           // one image per edge
         const Clock::time_point now = Clock::now();
         const Clock::time_point deadline = end - now < timeout ? end : now + timeout;
         const ImageWait waited = acquisition.NextImage(deadline, CtrlCPressed, frame);
@@ -174,11 +175,10 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     std::fflush(stdout);
 
     if (how == RunEnd::kTimedOut)
-        throw AdapterFailure("no image arrived within " + Seconds(options.timeout) + " s on channel " +
-                             std::to_string(options.channel) + " (mode " + ModeName(options.mode) + ", " +
-                             std::to_string(statistics.Frames()) +
-                             (options.count > 0 ? " of " + std::to_string(options.count) : std::string()) +
-                             " image(s) so far)");
+        throw AdapterFailure(
+            "no image arrived within " + Seconds(options.timeout) + " s on channel " + std::to_string(options.channel) +
+            " (mode " + ModeName(options.mode) + ", " + std::to_string(statistics.Frames()) +
+            (options.count > 0 ? " of " + std::to_string(options.count) : std::string()) + " image(s) so far)");
     if (how == RunEnd::kInterrupted) {
         std::fprintf(stderr, "zikhost: interrupted (Ctrl-C): the acquisition is stopped and the channel released\n");
         return kExitInterrupted;

@@ -24,14 +24,14 @@ bool IsHardware(GrabMode mode);
 
 struct AcquisitionOptions {
     int32_t channel = 0;
-    int32_t count = 0;     // frames; 0: no limit
-    double seconds = 0;    // 0: no limit
+    int32_t count = 0;   // frames; 0: no limit
+    double seconds = 0;  // 0: no limit
     GrabMode mode = GrabMode::kFreeRun;
     double exposure = -1.0;  // seconds; negative: the channel's own
     bool fullFrame = true;   // false: `roi`
     Roi roi;
     bool risingEdge = true;
-    double timeout = 5.0;  // seconds, for each image
+    double timeout = 5.0;               // seconds, for each image
     std::vector<std::string> settings;  // NAME=VALUE, written after the setup, before the start
 };
 
@@ -40,8 +40,8 @@ using ImageSink = std::function<void(const HostFrame& frame, int64_t number)>;
 
 struct RunHooks {
     ImageSink onImage;
-    std::function<std::string()> summaryNote;       // appended to the summary's first line
-    std::function<void()> afterSummary;            // further lines of the command's own
+    std::function<std::string()> summaryNote;  // appended to the summary's first line
+    std::function<void()> afterSummary;        // further lines of the command's own
     // Called once the channel is set up, the settings written and the acquisition started.
     std::function<void()> onStarted;
     // Asked before each image: while it answers true the acquisition is stopped, the channel

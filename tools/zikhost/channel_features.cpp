@@ -13,7 +13,7 @@ struct FeatureType {
     const char* name;
 };
 constexpr FeatureType kFeatureTypes[] = {
-    {kHostFeatureEnum, "enumeration"}, {kHostFeatureInt, "integer"}, {kHostFeatureFloat, "float"},
+    {kHostFeatureEnum, "enumeration"}, {kHostFeatureInt, "integer"},  {kHostFeatureFloat, "float"},
     {kHostFeatureCommand, "command"},  {kHostFeatureBool, "boolean"}, {kHostFeatureString, "string"},
 };
 

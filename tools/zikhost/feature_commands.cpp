@@ -14,9 +14,7 @@ namespace zikhost {
 
 namespace {
 
-std::string Access(bool readable, bool writable) {
-    return std::string(readable ? "R" : "-") + (writable ? "W" : "-");
-}
+std::string Access(bool readable, bool writable) { return std::string(readable ? "R" : "-") + (writable ? "W" : "-"); }
 
 }  // namespace
 
@@ -36,7 +34,8 @@ int ListFeatures(HostSession& session, int32_t channelId) {
             value = "(command)";
         } else if (!read.Succeeded()) {
             if (readable) ++unreadable;
-            value = readable ? "(read failed: " + (read.text.empty() ? SilentFailureText("ReadValue", read.result) : read.text) + ")"
+            value = readable ? "(read failed: " +
+                                   (read.text.empty() ? SilentFailureText("ReadValue", read.result) : read.text) + ")"
                              : "(not readable)";
         }
         table.Add({name, FeatureTypeName(type), Access(readable, writable), value});

@@ -37,9 +37,9 @@ bool ParseInteger(const std::string& text, int64_t& value) {
     uint64_t magnitude = 0;
     for (; at < text.size(); ++at) {
         const int c = std::tolower(static_cast<unsigned char>(text[at]));
-        const unsigned digit = std::isdigit(c) ? static_cast<unsigned>(c - '0')
+        const unsigned digit = std::isdigit(c)                        ? static_cast<unsigned>(c - '0')
                                : (base == 16 && c >= 'a' && c <= 'f') ? static_cast<unsigned>(c - 'a' + 10)
-                                                                        : base;
+                                                                      : base;
         if (digit >= base) return false;
         if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
         magnitude = magnitude * base + digit;
@@ -61,9 +61,12 @@ bool ParseFloat(const std::string& text, double& value) {
 // 0/1/true/false in any case; false when it is none of them.
 bool ParseBoolean(const std::string& text, bool& value) {
     const std::string lower = Lower(text);
-    if (lower == "1" || lower == "true") value = true;
-    else if (lower == "0" || lower == "false") value = false;
-    else return false;
+    if (lower == "1" || lower == "true")
+        value = true;
+    else if (lower == "0" || lower == "false")
+        value = false;
+    else
+        return false;
     return true;
 }
 

@@ -1,10 +1,10 @@
 // grab_command.cpp - "zikhost grab": images from one channel into PNG files.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <cerrno>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "tools/zikhost/commands.h"
 #include "tools/zikhost/host_image.h"
@@ -66,7 +66,8 @@ int Grab(HostSession& session, const GrabOptions& options) {
     };
     hooks.afterSummary = [&] {
         if (first.empty()) return;
-        std::printf("written: %s%s%s\n", first.c_str(), last != first ? " ... " : "", last != first ? last.c_str() : "");
+        std::printf("written: %s%s%s\n", first.c_str(), last != first ? " ... " : "",
+                    last != first ? last.c_str() : "");
     };
     return RunAcquisition(session, options.acquisition, hooks);
 }

@@ -14,8 +14,9 @@ struct ImageType {
 };
 
 constexpr ImageType kImageTypes[] = {
-    {kHostImageMono8, "Mono8", 8},     {kHostImageMono10, "Mono10", 10}, {kHostImageMono12, "Mono12", 12},
-    {kHostImageMono14, "Mono14", 14},  {kHostImageMono16, "Mono16", 16}, {kHostImageMono12Packed, "Mono12Packed", 12},
+    {kHostImageMono8, "Mono8", 8},          {kHostImageMono10, "Mono10", 10},
+    {kHostImageMono12, "Mono12", 12},       {kHostImageMono14, "Mono14", 14},
+    {kHostImageMono16, "Mono16", 16},       {kHostImageMono12Packed, "Mono12Packed", 12},
     {kHostImageRgbPlanes, "RGB planes", 0},
 };
 

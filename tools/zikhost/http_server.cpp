@@ -203,7 +203,8 @@ HttpServer::~HttpServer() {
     state.acceptor.close(ignored);
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        for (State::Connection& connection : state.connections) connection.socket.shutdown(tcp::socket::shutdown_both, ignored);
+        for (State::Connection& connection : state.connections)
+            connection.socket.shutdown(tcp::socket::shutdown_both, ignored);
     }
     for (State::Connection& connection : state.connections) connection.thread.join();
 }

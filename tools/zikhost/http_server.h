@@ -11,10 +11,10 @@
 namespace zikhost {
 
 struct HttpRequest {
-    std::string method;  // "GET", "POST", ...
-    std::string path;    // the target without its query
+    std::string method;                        // "GET", "POST", ...
+    std::string path;                          // the target without its query
     std::map<std::string, std::string> query;  // decoded
-    std::string host;    // the Host header, empty when it is missing
+    std::string host;                          // the Host header, empty when it is missing
     std::string body;
 };
 

@@ -36,8 +36,9 @@ int ShowInfo(HostSession& session) {
 
     TextTable table({"part", "version", "where"});
     table.Add({"adapter", Or(versions.adapter, unknown), ShownPath(session.AdapterPath())});
-    const std::string home = session.Home().path.empty() ? std::string("none")
-                                                         : ShownPath(session.Home().path) + " (" + session.Home().origin + ")";
+    const std::string home = session.Home().path.empty()
+                                 ? std::string("none")
+                                 : ShownPath(session.Home().path) + " (" + session.Home().origin + ")";
     table.Add({"camera SDK", Or(versions.sdk, unknown), home});
     table.Add({"image transform library", Or(versions.transform, unknown), "the same"});
     table.Print(stdout);

@@ -37,16 +37,16 @@ std::string ImageSize(const VideoChannelDescriptor& d) {
 
 int ListChannels(HostSession& session) {
     session.HandOut();
-    TextTable table({"channel", "status", "display name", "serial number", "size (pixels)", "exposure (s)",
-                     "min. exposure (us)"});
+    TextTable table(
+        {"channel", "status", "display name", "serial number", "size (pixels)", "exposure (s)", "min. exposure (us)"});
     for (const HostChannel& channel : session.Channels()) {
         const VideoChannelDescriptor& d = channel.descriptor;
         table.Add({std::to_string(channel.id), channel.Usable() ? "ready" : "failed", TextField(d.displayName),
                    TextField(d.serialNumber), ImageSize(d), Formatted("%.6f", d.exposureTime),
                    Formatted("%.1f", d.exposureTimeMin)});
         if (!channel.Usable())
-            table.AddNote("  not usable: " + (channel.handOutText.empty() ? "the camera could not be opened"
-                                                                          : channel.handOutText));
+            table.AddNote("  not usable: " +
+                          (channel.handOutText.empty() ? "the camera could not be opened" : channel.handOutText));
         else if (!channel.handOutText.empty())
             Warn(channel.handOutText);
     }

@@ -103,8 +103,7 @@ LogWitness LogWatch::Judge() const {
     const std::vector<std::string> lines = RawLines(path, 2);
     const bool unchanged = existed_ && size == size_ && !lines.empty() && lines[0] == firstLine_;
     const bool banner = lines.size() == 2 && HasPrefix(lines[0]) && HasPrefix(lines[1]) &&
-                        lines[0].substr(kPrefixLength) == kBannerRule &&
-                        lines[1].substr(kPrefixLength) == kBannerTitle;
+                        lines[0].substr(kPrefixLength) == kBannerRule && lines[1].substr(kPrefixLength) == kBannerTitle;
     if (!banner) {
         if (unchanged) return Verdict(LogVerdict::kOff, path, shown + " is as an earlier run left it");
         return Verdict(LogVerdict::kUnknown, path, shown + " does not begin with the adapter's start banner");

@@ -100,12 +100,12 @@ bool IsSeconds(const std::string& text, bool zeroAllowed) {
 
 const CLI::Validator kChannel = Expect("a channel index: a whole number from 0, as \"zikhost list\" shows it",
                                        [](const std::string& t) { return IsWholeNumber(t, 0, kLastChannelAsked); });
-const CLI::Validator kCount = Expect("a number of images from 1 to 1000000",
-                                     [](const std::string& t) { return IsWholeNumber(t, 1, 1000000); });
+const CLI::Validator kCount =
+    Expect("a number of images from 1 to 1000000", [](const std::string& t) { return IsWholeNumber(t, 1, 1000000); });
 const CLI::Validator kPositiveSeconds =
     Expect("a number of seconds above 0", [](const std::string& t) { return IsSeconds(t, false); });
-const CLI::Validator kExposureSeconds =
-    Expect("an exposure time in seconds (0 or more, e.g. 0.005)", [](const std::string& t) { return IsSeconds(t, true); });
+const CLI::Validator kExposureSeconds = Expect("an exposure time in seconds (0 or more, e.g. 0.005)",
+                                               [](const std::string& t) { return IsSeconds(t, true); });
 const CLI::Validator kSetting = Expect("NAME=VALUE (a feature name, then its value)", [](const std::string& t) {
     const size_t equals = t.find('=');
     return equals != std::string::npos && equals > 0;
@@ -127,11 +127,11 @@ void AddAcquisition(CLI::App* command, Arguments& arguments, AcquisitionOptions&
         ->capture_default_str();
     command->add_option("--exposure", options.exposure, "exposure time in seconds (default: the channel's)")
         ->check(kExposureSeconds);
-    command
-        ->add_option("--roi", arguments.roi, "region of interest X,Y,W,H in pixels (default: the full frame)")
+    command->add_option("--roi", arguments.roi, "region of interest X,Y,W,H in pixels (default: the full frame)")
         ->check([](const std::string& text) {
             Roi roi;
-            return ParseRoi(text, roi) ? std::string() : "\"" + text + "\" is not X,Y,W,H (whole numbers, W and H above 0)";
+            return ParseRoi(text, roi) ? std::string()
+                                       : "\"" + text + "\" is not X,Y,W,H (whole numbers, W and H above 0)";
         });
     command->add_option("--edge", arguments.edge, "trigger edge of the hardware modes")
         ->check(CLI::IsMember({"rising", "falling"}))
@@ -140,8 +140,9 @@ void AddAcquisition(CLI::App* command, Arguments& arguments, AcquisitionOptions&
         ->check(kPositiveSeconds)
         ->capture_default_str();
     command
-        ->add_option("--set", options.settings,
-                     "NAME=VALUE: write a feature after the setup, before the start (repeatable; checked as \"set\" checks)")
+        ->add_option(
+            "--set", options.settings,
+            "NAME=VALUE: write a feature after the setup, before the start (repeatable; checked as \"set\" checks)")
         ->check(kSetting)
         ->take_all()
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -227,8 +228,7 @@ int main(int argc, char** argv) {
     CLI::App app(kDescription, "zikhost");
     app.fallthrough();
     app.require_subcommand(1);
-    app.add_option("--adapter", arguments.session.adapterPath, "the adapter library to load")
-        ->capture_default_str();
+    app.add_option("--adapter", arguments.session.adapterPath, "the adapter library to load")->capture_default_str();
     app.add_option("--sdk-home", arguments.session.sdkHomeOption,
                    "the camera SDK's installation folder (default: KORVEX_HOME, else the simulated SDK of this build)");
     app.add_flag("-v,--verbose", arguments.session.verbose,

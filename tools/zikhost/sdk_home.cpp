@@ -71,8 +71,8 @@ SdkHome ChooseSdkHome(const std::string& option) {
     return {std::string(), std::string()};
 }
 
-std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText,
-                             const std::vector<std::string>& log, const std::string& whyUnread) {
+std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText, const std::vector<std::string>& log,
+                             const std::string& whyUnread) {
     if (home.path.empty())
         return WithAdapterText(std::string(kHomeVariable) +
                                    " is not set, and there is no simulated SDK beside this zikhost (" +
@@ -82,8 +82,7 @@ std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText
     if (Exists(home.path) && !IsDirectory(home.path))
         return WithAdapterText(Named(home) + ": this is a file; the camera SDK's installation folder is needed",
                                adapterText);
-    if (!IsDirectory(home.path))
-        return WithAdapterText(Named(home) + ": this folder does not exist", adapterText);
+    if (!IsDirectory(home.path)) return WithAdapterText(Named(home) + ": this folder does not exist", adapterText);
 
     const fs::path bin = fs::path(home.path) / "bin";
     for (const char* library : {platform::kSdkLibraryFile, platform::kTransformLibraryFile}) {

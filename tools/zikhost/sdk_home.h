@@ -21,7 +21,7 @@ std::string SimulatedSdkHome();
 // Why the adapter handed out no channel for index 0, from the SDK home, the text the adapter
 // left and its log (`log` this run's entries, or empty with `whyUnread` saying why it was not
 // read). Empty when the SDK started and simply found no camera.
-std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText,
-                             const std::vector<std::string>& log, const std::string& whyUnread);
+std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText, const std::vector<std::string>& log,
+                             const std::string& whyUnread);
 
 }  // namespace zikhost

@@ -29,7 +29,8 @@ std::string Cannot(const ChannelFeatures& features, GrabMode mode) {
 
 void RequireTriggerFeatures(const ChannelFeatures& features, GrabMode mode) {
     if (!IsHardware(mode)) return;
-    if (!features.Has("TriggerMode")) throw UsageError(Cannot(features, mode) + "it has no TriggerMode feature, so no trigger at all");
+    if (!features.Has("TriggerMode"))
+        throw UsageError(Cannot(features, mode) + "it has no TriggerMode feature, so no trigger at all");
     if (mode == GrabMode::kHardwareSemiAuto && (!features.Has("TriggerSelector") || !features.Has("TriggerSource")))
         throw UsageError(Cannot(features, mode) + "it has no " +
                          (features.Has("TriggerSelector") ? "TriggerSource" : "TriggerSelector") +
@@ -38,7 +39,8 @@ void RequireTriggerFeatures(const ChannelFeatures& features, GrabMode mode) {
 
 void RequireTriggerEntries(const ChannelFeatures& features, GrabMode mode) {
     if (!IsHardware(mode)) return;
-    if (!HasEntry(features, "TriggerMode", "On")) throw UsageError(Cannot(features, mode) + "its TriggerMode has no entry On");
+    if (!HasEntry(features, "TriggerMode", "On"))
+        throw UsageError(Cannot(features, mode) + "its TriggerMode has no entry On");
     const bool selector = features.Has("TriggerSelector");
     if (mode == GrabMode::kHardwareAuto && selector && !HasEntry(features, "TriggerSelector", "FrameStart"))
         throw UsageError(Cannot(features, mode) + "its TriggerSelector has no FrameStart trigger (one frame per edge)");

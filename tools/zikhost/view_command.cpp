@@ -25,7 +25,8 @@ void SplitListen(const std::string& listen, std::string& address, uint16_t& port
         portText.find_first_not_of("0123456789") != std::string::npos || std::stoul(portText) > 65535)
         throw UsageError("--listen \"" + listen + "\" is not ADDRESS:PORT (e.g. 127.0.0.1:8080; port 0: any free one)");
     address = listen.substr(0, colon);
-    if (address.size() > 2 && address.front() == '[' && address.back() == ']') address = address.substr(1, address.size() - 2);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+        address = address.substr(1, address.size() - 2);
     port = static_cast<uint16_t>(std::stoul(portText));
 }
 

@@ -37,7 +37,6 @@ std::string Field(const HttpRequest& request, const char* name) {
 
 json Outcome(bool ok, const std::string& text) { return json{{"ok", ok}, {"text", text}}; }
 
-
 json SpacingJson(const StreamStatistics::Spacing& spacing) {
     if (!spacing.known) return json{{"known", false}, {"why", spacing.whyNot}};
     return json{{"known", true}, {"minMs", spacing.minMs}, {"medianMs", spacing.medianMs}, {"maxMs", spacing.maxMs}};
@@ -47,7 +46,12 @@ json SpacingJson(const StreamStatistics::Spacing& spacing) {
 
 ViewService::ViewService(const ViewAccess& access, const HostChannel& channel, std::string outDir, LiveFrame& live,
                          LiveRates& rates)
-    : access_(access), features_(channel), channel_(channel.id), outDir_(std::move(outDir)), live_(live), rates_(rates) {}
+    : access_(access),
+      features_(channel),
+      channel_(channel.id),
+      outDir_(std::move(outDir)),
+      live_(live),
+      rates_(rates) {}
 
 HttpReply ViewService::Handle(const HttpRequest& request) {
     const std::string refusal = access_.Refusal(request.host, Field(request, "token"));
@@ -81,8 +85,7 @@ HttpReply ViewService::Frame(const HttpRequest& request) {
     int64_t after = 0;
     try {
         after = std::stoll(Field(request, "after"));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     const auto rendered = live_.Newer(after, kFrameWait);
     if (!rendered) return Text(503, "no frame has arrived yet");
     if (rendered->jpeg.empty()) return Text(500, "the frame could not be encoded");
@@ -191,8 +194,8 @@ HttpReply ViewService::Snapshot() {
 
 HttpReply ViewService::NotOpen() const {
     const bool settingUp = channelState_ == ChannelState::kSettingUp;
-    json answer = Outcome(false, settingUp ? "the camera is being set up; its features follow in a moment"
-                                           : "the channel is released");
+    json answer = Outcome(
+        false, settingUp ? "the camera is being set up; its features follow in a moment" : "the channel is released");
     answer["retry"] = settingUp;
     return Json(answer, 503);
 }

@@ -16,8 +16,8 @@
 namespace {
 
 // One feature of every type the adapter parses or formats, and two it does not know.
-const char* const kFeatures[] = {"Gain", "ExposureTime", "PixelFormat", "DeviceUserID", "ReverseX",
-                                 "AcquisitionStart", "LUTData", "Huge", "Tiny"};
+const char* const kFeatures[] = {
+    "Gain", "ExposureTime", "PixelFormat", "DeviceUserID", "ReverseX", "AcquisitionStart", "LUTData", "Huge", "Tiny"};
 
 std::string Features() {
     return R"({"name": "Width", "type": "Int", "value": 64}, {"name": "Height", "type": "Int", "value": 48},
@@ -31,7 +31,6 @@ std::string Features() {
         {"name": "AcquisitionStart", "type": "Command"},
         {"name": "LUTData", "type": "Raw"})";
 }
-
 
 struct Host {
     harness::TestEnvironment env;
@@ -76,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (written > 1 || (!text.Untouched() && !text.TerminatedInside())) std::abort();
     text.Reset();
     const uint32_t result = channel.ReadValue(text.get(), 0, feature, read.get());
-    if (result > 1 || (!text.Untouched() && !text.TerminatedInside()) || (!read.Untouched() && !read.TerminatedInside()))
+    if (result > 1 || (!text.Untouched() && !text.TerminatedInside()) ||
+        (!read.Untouched() && !read.TerminatedInside()))
         std::abort();
     return 0;
 }
