@@ -82,7 +82,9 @@ void InitializeAdapter() {
     CheckTriggerModel();
     BindAndStartSdk(sdkHome);
 
-    std::atexit(Exit);
+    // Without the handler nothing closes the cameras or shuts the SDK down when the host unloads
+    // the adapter: that must be in the log.
+    if (std::atexit(Exit) != 0) AdapterLog(__LINE__, "%s: WARNING: Exit could not be registered.\n", kEntryLabel);
 }
 
 void EnumCameras(CKorvelAPIAccess& sdk, CAdapterData& table) {

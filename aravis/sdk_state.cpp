@@ -23,7 +23,7 @@ std::string Text(const char* text) { return text ? text : ""; }
 }  // namespace
 
 TransportLayer::TransportLayer(const std::string& protocol) : protocol_(protocol), features_(texts_) {
-    const auto fixedText = [](const char* name, std::string value, const char* description) {
+    const auto fixedText = [](const char* name, const std::string& value, const char* description) {
         FixedFeature feature;
         feature.name = name;
         feature.description = description;

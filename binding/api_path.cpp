@@ -9,7 +9,7 @@ namespace adapter {
 
 std::filesystem::path GetKvxApiPath() {
     const char* home = std::getenv("KORVEX_HOME");
-    const std::filesystem::path path(home ? home : "");
+    std::filesystem::path path(home ? home : "");
 
     // The throwing overload: absence is an answer, any other failure is the caller's problem.
     const std::filesystem::file_status status = std::filesystem::status(path);

@@ -43,6 +43,7 @@ private:                                      \
     name##_t p##name = nullptr;
 
 #define KVX_BINDING_SLOT(name, ret, params) {#name, &p##name},
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a term of the sum `0 LIST(KVX_BINDING_COUNT)`.
 #define KVX_BINDING_COUNT(name, ret, params) +1
 
 }  // namespace adapter

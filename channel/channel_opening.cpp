@@ -48,9 +48,10 @@ const char* DisplayNamePrefix(CKorvelAPIAccess& sdk, const KvxCameraInfo& info) 
 }
 
 void FillNames(CKorvelAPIAccess& sdk, VideoChannelDescriptor& descriptor, const KvxCameraInfo& info) {
-    std::snprintf(descriptor.displayName, kHostTextSize, "%s%s", DisplayNamePrefix(sdk, info),
-                  info.model ? info.model : "");
-    std::snprintf(descriptor.serialNumber, kHostTextSize, "%s", info.serial ? info.serial : "");
+    // Cut to the host's text size, as the host reads it.
+    (void)std::snprintf(descriptor.displayName, kHostTextSize, "%s%s", DisplayNamePrefix(sdk, info),
+                        info.model ? info.model : "");
+    (void)std::snprintf(descriptor.serialNumber, kHostTextSize, "%s", info.serial ? info.serial : "");
 }
 
 const char* TextOrEmpty(const char* text) { return text ? text : ""; }
@@ -90,7 +91,8 @@ public:
         if (status == KvxErrorSuccess) return;
         if (!failed_) {
             char text[kHostTextSize];
-            std::snprintf(text, sizeof text, format, call_.label, call_.index, StatusName(status), status);
+            // Cut to the host's text size, as the host reads it.
+            (void)std::snprintf(text, sizeof text, format, call_.label, call_.index, StatusName(status), status);
             ReportFailure(call_.errorText, "%s", text);
         }
         failed_ = true;

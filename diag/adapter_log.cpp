@@ -81,7 +81,8 @@ void InitLog() {
     const std::filesystem::path file = folder / kLogFileName;
     FILE* previous = ReplaceStream(platform::OpenSharedTextFile(file.string().c_str()));
     // A second initialisation without a shutdown between them: the earlier stream is not needed any more.
-    if (previous) std::fclose(previous);
+    // every entry was flushed as it was written: a failed close loses nothing
+    if (previous) (void)std::fclose(previous);
 }
 
 void AdapterLog(unsigned line, const char* format, ...) {
@@ -101,19 +102,22 @@ void AdapterLog(unsigned line, const char* format, ...) {
 
     const platform::LocalTime now = platform::GetLocalTimeOfDay();
     char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d:%03d L%05u] ", now.hour % 100, now.minute % 100,
-                  now.second % 100, now.millisecond % 1000, line);
+    // Each field is cut to its width: the prefix fits.
+    (void)std::snprintf(prefix, sizeof prefix, "[%02d:%02d:%02d:%03d L%05u] ", now.hour % 100, now.minute % 100,
+                        now.second % 100, now.millisecond % 1000, line);
 
     std::unique_lock<std::mutex> lock = LockStream();
     if (!g_logStream) return;
-    std::fputs(prefix, g_logStream);
-    std::fputs(message, g_logStream);  // never a format again: a percent sign in the message stays as it is
-    std::fflush(g_logStream);
+    // A log that cannot be written has nowhere to say so.
+    (void)std::fputs(prefix, g_logStream);
+    (void)std::fputs(message, g_logStream);  // never a format again: a percent sign in the message stays as it is
+    (void)std::fflush(g_logStream);
 }
 
 void CloseLog() {
     FILE* stream = ReplaceStream(nullptr);
-    if (stream) std::fclose(stream);
+    // every entry was flushed as it was written: a failed close loses nothing
+    if (stream) (void)std::fclose(stream);
 }
 
 void LogAtProcessEnd() { g_processEnding.store(true, std::memory_order_relaxed); }

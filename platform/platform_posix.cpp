@@ -52,6 +52,8 @@ void FreeLibraryModule(ModuleHandle module) {
 }
 
 std::string LastLoadFailure() {
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): glibc keeps the message per thread, and it is read on
+    // the thread whose load failed, right after the failure.
     const char* text = dlerror();
     return text ? text : "";
 }
@@ -74,7 +76,7 @@ long RegistryOpen(const char* subKey, RegistryKey** key) {
         if (!exists) return kErrorFileNotFound;
         // Said once per open: a broken file is a set-up fault that would otherwise look like
         // "no settings" in the adapter's log.
-        std::fprintf(stderr, "VELMIRA_REGISTRY_FILE: %s\n", error.c_str());
+        (void)std::fprintf(stderr, "VELMIRA_REGISTRY_FILE: %s\n", error.c_str());
         return regfile::kBadDatabase;
     }
     const regfile::Key* found = nullptr;

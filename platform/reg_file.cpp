@@ -331,7 +331,7 @@ void AppendValue(std::string& out, const Value& v) {
     if (v.type == kTypeDword && v.data.size() == 4) {
         const uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
         char buf[16];
-        std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(d));
+        (void)std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(d));
         out += buf;
         out += '\n';
         return;
@@ -341,7 +341,7 @@ void AppendValue(std::string& out, const Value& v) {
         out += "hex:";
     } else {
         char buf[24];
-        std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(v.type));
+        (void)std::snprintf(buf, sizeof buf, "hex(%x):", static_cast<unsigned>(v.type));
         out += buf;
     }
     // regedit breaks hex lists before the 80th column; the parser joins them again.
@@ -615,7 +615,7 @@ bool LoadFile(const std::string& path, Hive& hive, bool* exists, std::string* er
             return false;
         }
         if (exists) *exists = true;
-        if (error) *error = path + ": " + std::strerror(e);
+        if (error) *error = path + ": " + std::generic_category().message(e);
         return false;
     }
     if (exists) *exists = true;
@@ -624,7 +624,8 @@ bool LoadFile(const std::string& path, Hive& hive, bool* exists, std::string* er
     size_t n = 0;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
     const bool readFailed = std::ferror(f) != 0;
-    std::fclose(f);
+    // Read only: nothing is lost by a failed close.
+    (void)std::fclose(f);
     if (readFailed) {
         if (error) *error = path + ": read error";
         return false;

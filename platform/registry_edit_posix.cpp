@@ -34,6 +34,7 @@ bool SetValue(const char* subKey, const char* name, uint32_t type, std::vector<u
 
 std::vector<uint8_t> LittleEndian(uint64_t v, int bytes) {
     std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(bytes));
     for (int i = 0; i < bytes; ++i) data.push_back(static_cast<uint8_t>(v >> (8 * i)));
     return data;
 }

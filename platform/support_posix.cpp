@@ -203,11 +203,14 @@ std::string ExecutableDirectory() {
 
 void SetEnvironment(const char* name, const char* value) {
     if (!name || !*name) return;
+    // NOLINTBEGIN(concurrency-mt-unsafe): tests and tools change the environment between sessions,
+    // before the libraries that read it start threads of their own.
     if (value) {
         setenv(name, value, 1);
     } else {
         unsetenv(name);
     }
+    // NOLINTEND(concurrency-mt-unsafe)
 }
 
 namespace {
@@ -304,7 +307,10 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
     if (program.empty()) return -1;
     uid_t uid = 65534;
     gid_t gid = 65534;
-    if (const passwd* nobody = getpwnam("nobody")) {
+    passwd entry{};
+    passwd* nobody = nullptr;
+    char strings[1024];
+    if (getpwnam_r("nobody", &entry, strings, sizeof strings, &nobody) == 0 && nobody) {
         uid = nobody->pw_uid;
         gid = nobody->pw_gid;
     }

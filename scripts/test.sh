@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# test.sh - the whole test suite: the format check, native Debug, native ASan/UBSan, the frame path under TSan, and
+# test.sh - the whole test suite: the format check, native Debug with clang-tidy, native ASan/UBSan, the frame path under TSan, and
 # the Windows DLL under Wine.
 #
 # Every step runs even when an earlier one failed (tests of a preset that did not build are
@@ -123,8 +123,10 @@ step "format: every C++ file as .clang-format lays it out" bash "$repo/scripts/f
 
 if step "debug: configure and build" configure_and_build debug; then
   step "debug: tests" run_native_tests debug
+  step "tidy: clang-tidy on the product, the simulator and the transform library" bash "$repo/scripts/tidy.sh" build/debug
 else
   skipped "debug: tests"
+  skipped "tidy: clang-tidy on the product, the simulator and the transform library"
 fi
 
 if step "asan: configure and build" configure_and_build asan; then

@@ -204,6 +204,7 @@ static_assert(sizeof(KvxVersionInfo) == 12, "KvxVersionQuery takes a 12-byte rec
 // clang-format on
 
 // Function pointer types, one per entry point: KvxVersionQuery_t and so on.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): ret is a type and params a parameter list.
 #define KVX_DECLARE_POINTER_TYPE(name, ret, params) typedef ret(KVX_CALL* name##_t) params;
 extern "C" {
 KVX_SDK_ENTRY_POINTS(KVX_DECLARE_POINTER_TYPE)

@@ -120,9 +120,11 @@ struct KvxSimControls {
     template <typename Find>
     bool Resolve(Find find, bool camera) {
         bool complete = true;
+// NOLINTBEGIN(bugprone-macro-parentheses): name is the member assigned, not a value.
 #define KVXSIM_CONTROL_FIND(name)                   \
     name = reinterpret_cast<name##_t>(find(#name)); \
     complete = complete && name != nullptr;
+        // NOLINTEND(bugprone-macro-parentheses)
         KVXSIM_COMMON_CONTROLS(KVXSIM_CONTROL_FIND)
         if (!camera) return complete;
         KVXSIM_CAMERA_CONTROLS(KVXSIM_CONTROL_FIND)

@@ -358,8 +358,10 @@ CameraDef ParseCameraObject(const json& object) {
             const int width =
                 std::max<int>(3, static_cast<int>(std::to_string(std::max<int64_t>(0, count - 1)).size()));
             for (int64_t i = 0; i < count; ++i) {
-                std::string index = std::to_string(i);
-                pattern["name"] = prefix + std::string(static_cast<size_t>(width) - index.size(), '0') + index;
+                const std::string index = std::to_string(i);
+                std::string name = prefix;
+                name.append(static_cast<size_t>(width) - index.size(), '0');
+                pattern["name"] = name.append(index);
                 add(ParseFeature(pattern, where));
             }
         }
@@ -470,14 +472,16 @@ bool ReadFile(const std::string& path, std::string& text) {
     size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
     const bool ok = std::ferror(file) == 0;
-    std::fclose(file);
+    // Read only: nothing is lost by a failed close.
+    (void)std::fclose(file);
     return ok;
 }
 
 bool FileExists(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
-    std::fclose(file);
+    // Read only: nothing is lost by a failed close.
+    (void)std::fclose(file);
     return true;
 }
 
@@ -486,8 +490,8 @@ std::atomic<bool> g_notesFallback{true};
 
 void NoteFallback(const std::string& path, const std::string& reason) {
     if (!g_notesFallback || g_fallbackNoted.exchange(true)) return;
-    std::fprintf(stderr, "KvxSim: configuration \"%s\" not used (%s); using the built-in demo cameras\n", path.c_str(),
-                 reason.c_str());
+    (void)std::fprintf(stderr, "KvxSim: configuration \"%s\" not used (%s); using the built-in demo cameras\n",
+                       path.c_str(), reason.c_str());
 }
 
 std::shared_ptr<const Configuration> LookUp() {
@@ -560,7 +564,7 @@ bool ConfigStore::LoadExplicit(const char* json) {
     try {
         parsed = std::make_shared<const Configuration>(ParseConfiguration(json));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "KvxSim: configuration refused: %s\n", error.what());
+        (void)std::fprintf(stderr, "KvxSim: configuration refused: %s\n", error.what());
         return false;
     }
     ExitSafeLock lock(state_->mutex);

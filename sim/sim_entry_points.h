@@ -34,7 +34,7 @@ PLATFORM_EXPORT void* PLATFORM_CALL KvxSim_CameraHandle(const char* cameraId);
 PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadCaptureState(const char* cameraId, KvxSimCaptureState* state);
 }
 
-#define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&name), name##_t>::value, #name " drifted")
+#define KVXSIM_SAME_TYPE(name) static_assert(std::is_same<decltype(&(name)), name##_t>::value, #name " drifted")
 KVXSIM_SAME_TYPE(KvxSim_InjectFault);
 KVXSIM_SAME_TYPE(KvxSim_InjectFaultAfter);
 KVXSIM_SAME_TYPE(KvxSim_ClearFaults);

@@ -26,8 +26,8 @@ const Feature* FindInt(const FeatureSet& features, const char* name) {
 std::string Format(const FeatureDef& def, const FeatureValue& value) {
     char text[64];
     switch (def.kind) {
-        case FeatureKind::Int: std::snprintf(text, sizeof text, "%" PRId64, value.intValue); return text;
-        case FeatureKind::Float: std::snprintf(text, sizeof text, "%.15g", value.floatValue); return text;
+        case FeatureKind::Int: (void)std::snprintf(text, sizeof text, "%" PRId64, value.intValue); return text;
+        case FeatureKind::Float: (void)std::snprintf(text, sizeof text, "%.15g", value.floatValue); return text;
         case FeatureKind::Enum: return def.entries[value.enumCurrent].name;
         case FeatureKind::String: return value.stringValue;
         case FeatureKind::Bool: return value.boolValue ? "1" : "0";

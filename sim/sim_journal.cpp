@@ -39,7 +39,7 @@ Args& Args::Text(const char* text, size_t maxLength) {
             text_ += "\\r";
         } else if (c < 0x20) {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            (void)std::snprintf(hex, sizeof hex, "\\x%02x", c);
             text_ += hex;
         } else {
             text_ += static_cast<char>(c);
@@ -52,7 +52,7 @@ Args& Args::Text(const char* text, size_t maxLength) {
 Args& Args::Int(int64_t value) {
     Separate();
     char number[32];
-    std::snprintf(number, sizeof number, "%" PRId64, value);
+    (void)std::snprintf(number, sizeof number, "%" PRId64, value);
     text_ += number;
     return *this;
 }
@@ -60,7 +60,7 @@ Args& Args::Int(int64_t value) {
 Args& Args::UInt(uint64_t value) {
     Separate();
     char number[32];
-    std::snprintf(number, sizeof number, "%" PRIu64, value);
+    (void)std::snprintf(number, sizeof number, "%" PRIu64, value);
     text_ += number;
     return *this;
 }
@@ -68,7 +68,7 @@ Args& Args::UInt(uint64_t value) {
 Args& Args::Double(double value) {
     Separate();
     char number[64];
-    std::snprintf(number, sizeof number, "%g", value);
+    (void)std::snprintf(number, sizeof number, "%g", value);
     text_ += number;
     return *this;
 }
@@ -98,6 +98,7 @@ struct Journal::Lines {
     // The file copy: opened once per path named by KVXSIM_JOURNAL, flushed after every line.
     std::string filePath;
     FILE* file = nullptr;
+    bool fileFailed = false;  // a write to the file failed and was said
 };
 
 Journal& Journal::Get() {
@@ -146,13 +147,19 @@ void Journal::WriteToFile(const std::string& line) {
     const char* path = std::getenv("KVXSIM_JOURNAL");
     const std::string wanted = path != nullptr ? path : "";
     if (wanted != lines_->filePath) {
-        if (lines_->file) std::fclose(lines_->file);
+        if (lines_->file) (void)std::fclose(lines_->file);  // every line was flushed as it was written
         lines_->file = wanted.empty() ? nullptr : std::fopen(wanted.c_str(), "ab");
         lines_->filePath = wanted;
+        lines_->fileFailed = false;
     }
     if (!lines_->file) return;
-    std::fwrite(line.data(), 1, line.size(), lines_->file);
-    std::fflush(lines_->file);
+    const bool written = std::fwrite(line.data(), 1, line.size(), lines_->file) == line.size();
+    // A reader of the file would otherwise see a journal that merely ends early: said once per file.
+    if ((std::fflush(lines_->file) != 0 || !written) && !lines_->fileFailed) {
+        lines_->fileFailed = true;
+        (void)std::fprintf(stderr, "KvxSim: the journal file \"%s\" could not be written; lines are missing\n",
+                           wanted.c_str());
+    }
 }
 
 size_t Journal::Read(char* buffer, size_t size) {

@@ -39,14 +39,14 @@ struct Format {
 constexpr uint8_t kRG[4] = {0, 1, 1, 2}, kGR[4] = {1, 0, 2, 1}, kGB[4] = {1, 2, 0, 1}, kBG[4] = {2, 1, 1, 0};
 
 // clang-format off
-#define KVXSIM_BAYER(order, cfa)                                                                       \
-    {KvxPixelFormatBayer##order##8, Content::Bayer, Layout::Byte, 8, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##10, Content::Bayer, Layout::Word, 10, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##12, Content::Bayer, Layout::Word, 12, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##16, Content::Bayer, Layout::Word, 16, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##10p, Content::Bayer, Layout::PackedLsb, 10, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##12p, Content::Bayer, Layout::PackedLsb, 12, {cfa[0], cfa[1], cfa[2], cfa[3]}}, \
-    {KvxPixelFormatBayer##order##12Packed, Content::Bayer, Layout::Packed12, 12, {cfa[0], cfa[1], cfa[2], cfa[3]}},
+#define KVXSIM_BAYER(order, cfa)                                                                                        \
+    {KvxPixelFormatBayer##order##8, Content::Bayer, Layout::Byte, 8, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},         \
+    {KvxPixelFormatBayer##order##10, Content::Bayer, Layout::Word, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {KvxPixelFormatBayer##order##12, Content::Bayer, Layout::Word, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {KvxPixelFormatBayer##order##16, Content::Bayer, Layout::Word, 16, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {KvxPixelFormatBayer##order##10p, Content::Bayer, Layout::PackedLsb, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}}, \
+    {KvxPixelFormatBayer##order##12p, Content::Bayer, Layout::PackedLsb, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}}, \
+    {KvxPixelFormatBayer##order##12Packed, Content::Bayer, Layout::Packed12, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},
 
 constexpr Format kFormats[] = {
     {KvxPixelFormatMono8, Content::Mono, Layout::Byte, 8, {}},

@@ -81,7 +81,7 @@ int32_t Sdk::AddCameraAfterNextCount(const char* cameraJson) {
     try {
         def = ParseCamera(cameraJson);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "KvxSim: camera refused: %s\n", error.what());
+        (void)std::fprintf(stderr, "KvxSim: camera refused: %s\n", error.what());
         return -1;
     }
     ExitSafeLock lock(mutex_);

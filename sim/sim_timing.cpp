@@ -3,6 +3,7 @@
 #include "sim/sim_timing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kvxsim {
 
@@ -26,9 +27,7 @@ double RequestedRate(const FeatureSet& features) {
     return FloatOr(features, "AcquisitionFrameRate", 0);
 }
 
-std::chrono::nanoseconds Nanoseconds(double seconds) {
-    return std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9 + 0.5));
-}
+std::chrono::nanoseconds Nanoseconds(double seconds) { return std::chrono::nanoseconds(std::llround(seconds * 1e9)); }
 
 }  // namespace
 

@@ -190,7 +190,7 @@ void Worker::Stop() {
     if (!finished) {
         // Giving the thread up without waiting keeps a stuck item from hanging the shutdown;
         // the block stays with the thread.
-        std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
+        (void)std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
         thread->Abandon();
         std::lock_guard<std::mutex> lock(control_->mutex);
         control_->abandoned.push_back(block);

@@ -12,7 +12,7 @@ namespace kvxtransform {
 namespace {
 
 void WriteGrey(const uint8_t* grey, uint32_t width, uint8_t* rgb) {
-    for (uint32_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = grey[x];
+    for (size_t x = 0; x < width; ++x) rgb[3 * x] = rgb[3 * x + 1] = rgb[3 * x + 2] = grey[x];
 }
 
 void ConvertMono(const ImageGeometry& source, const uint8_t* pixels, uint8_t* rgb) {

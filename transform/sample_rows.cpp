@@ -1,11 +1,13 @@
 // sample_rows.cpp - the 16-bit container and the three packed layouts.
 #include "transform/sample_rows.h"
 
+#include <cstddef>
+
 namespace kvxtransform {
 namespace {
 
 void DecodeWords(const uint8_t* row, uint32_t width, uint16_t mask, uint16_t* samples) {
-    for (uint32_t i = 0; i < width; ++i) {
+    for (size_t i = 0; i < width; ++i) {
         samples[i] = static_cast<uint16_t>((row[2 * i] | row[2 * i + 1] << 8) & mask);
     }
 }
@@ -25,7 +27,7 @@ void DecodeLsbFirst(const uint8_t* row, uint32_t width, unsigned bits, uint16_t*
 // Two 12-bit samples in three bytes: byte 0 holds the first sample's high 8 bits, byte 2 the
 // second's, byte 1 their low nibbles (the first's in bits 0 to 3).
 void DecodeGev12Packed(const uint8_t* row, uint32_t width, uint16_t* samples) {
-    for (uint32_t i = 0; i < width; ++i) {
+    for (size_t i = 0; i < width; ++i) {
         const uint8_t* trio = row + 3 * (i / 2);
         samples[i] = i % 2 == 0 ? static_cast<uint16_t>(trio[0] << 4 | (trio[1] & 0x0F))
                                 : static_cast<uint16_t>(trio[2] << 4 | trio[1] >> 4);

@@ -1,5 +1,6 @@
 // sim_session_test.cpp - the journal, injected faults, and the start count with its worker.
 #include <cstring>
+#include <filesystem>
 
 #include "platform/support.h"
 #include "tests/sim/sim_test_support.h"
@@ -115,6 +116,23 @@ TEST_F(SimJournal, SwitchedOffRecordsNothingInMemoryOrFileUntilSwitchedOn) {
     sdk.Unload();
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
+}
+
+// A journal file that takes no line (a full disk) is said once on stderr; the journal in memory
+// still has every line.
+TEST_F(SimJournal, AFileThatTakesNoLineIsSaidOnceAndMemoryKeepsEveryLine) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    ClearSimEnvironment();
+    platform::SetEnvironment("KVXSIM_JOURNAL", "/dev/full");
+    ASSERT_TRUE(sdk.Load());
+    testing::internal::CaptureStderr();
+    sdk.KvxVersionQuery(nullptr, 1);
+    sdk.KvxVersionQuery(nullptr, 2);
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string message = "KvxSim: the journal file \"/dev/full\" could not be written; lines are missing\n";
+    EXPECT_EQ(said, message);
+    EXPECT_EQ(sdk.Journal(), (std::vector<std::string>{"KvxVersionQuery(1) -> -8", "KvxVersionQuery(2) -> -8"}));
+    sdk.Unload();
 }
 
 TEST_F(SimJournal, KeepsOnlyTheNewestLines) {
