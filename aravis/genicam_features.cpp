@@ -148,7 +148,8 @@ KvxFeatureInfo GenicamFeatures::Describe(ArvGcFeatureNode* node, const char* cat
     const ArvGcAccessMode mode = arv_gc_feature_node_get_actual_access_mode(node);
     info.featureFlags = (CanRead(mode) ? kFlagReadable : 0) | (CanWrite(mode) ? kFlagWritable : 0);
     info.visibility = VisibilityCode(arv_gc_feature_node_get_visibility(node));
-    info.hasSelectedFeatures = ARV_IS_GC_SELECTOR(node) && arv_gc_selector_is_selector(ARV_GC_SELECTOR(node));
+    info.hasSelectedFeatures =
+        static_cast<KvxBool_t>(ARV_IS_GC_SELECTOR(node) && arv_gc_selector_is_selector(ARV_GC_SELECTOR(node)));
     return info;
 }
 

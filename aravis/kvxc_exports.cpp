@@ -209,8 +209,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureAccessQuery(KvxHandle_t
             bool readable = false, writable = false;
             const KvxError_t status = set.Access(name, &readable, &writable);
             if (status == KvxErrorSuccess) {
-                *isReadable = readable;
-                *isWriteable = writable;
+                *isReadable = static_cast<KvxBool_t>(readable);
+                *isWriteable = static_cast<KvxBool_t>(writable);
             }
             return status;
         });
@@ -310,7 +310,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatIncrementQuery(Kvx
             if (name == nullptr || hasIncrement == nullptr || increment == nullptr) return KvxErrorBadParameter;
             bool has = false;
             const KvxError_t status = set.FloatIncrement(name, &has, increment);
-            if (status == KvxErrorSuccess) *hasIncrement = has;
+            if (status == KvxErrorSuccess) *hasIncrement = static_cast<KvxBool_t>(has);
             return status;
         });
     });
@@ -362,7 +362,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumIsAvailable(KvxHand
             if (name == nullptr || value == nullptr || isAvailable == nullptr) return KvxErrorBadParameter;
             bool available = false;
             const KvxError_t status = set.EnumIsAvailable(name, value, &available);
-            if (status == KvxErrorSuccess) *isAvailable = available;
+            if (status == KvxErrorSuccess) *isAvailable = static_cast<KvxBool_t>(available);
             return status;
         });
     });
@@ -440,7 +440,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolGet(KvxHandle_t han
             if (name == nullptr || value == nullptr) return KvxErrorBadParameter;
             bool read = false;
             const KvxError_t status = set.BoolGet(name, &read);
-            if (status == KvxErrorSuccess) *value = read;
+            if (status == KvxErrorSuccess) *value = static_cast<KvxBool_t>(read);
             return status;
         });
     });
@@ -472,7 +472,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandIsDone(KvxHandle
             if (name == nullptr || isDone == nullptr) return KvxErrorBadParameter;
             bool done = false;
             const KvxError_t status = set.CommandIsDone(name, &done);
-            if (status == KvxErrorSuccess) *isDone = done;
+            if (status == KvxErrorSuccess) *isDone = static_cast<KvxBool_t>(done);
             return status;
         });
     });

@@ -359,9 +359,8 @@ CameraDef ParseCameraObject(const json& object) {
                 std::max<int>(3, static_cast<int>(std::to_string(std::max<int64_t>(0, count - 1)).size()));
             for (int64_t i = 0; i < count; ++i) {
                 const std::string index = std::to_string(i);
-                std::string name = prefix;
-                name.append(static_cast<size_t>(width) - index.size(), '0');
-                pattern["name"] = name.append(index);
+                pattern["name"] =
+                    std::string(prefix).append(static_cast<size_t>(width) - index.size(), '0').append(index);
                 add(ParseFeature(pattern, where));
             }
         }
