@@ -100,9 +100,15 @@ async function refreshStatus() {
 }
 
 // --- the features ---
-function answer(cell, result) {
+// A cell is emptied when its request goes out, so an answer on the page is always the latest
+// request's, never the one before it.
+async function answer(cell, request) {
+  cell.textContent = "";
+  cell.className = "answer";
+  const result = await request;
   cell.textContent = result.text;
   cell.className = "answer" + (result.ok ? "" : " error");
+  return result;
 }
 
 function editor(feature) {
@@ -137,15 +143,14 @@ function featureRow(feature) {
     const button = document.createElement("button");
     button.textContent = "Run";
     button.disabled = !feature.writable;
-    button.onclick = async () => answer(answerCell, await post("command", { name: feature.name }));
+    button.onclick = () => answer(answerCell, post("command", { name: feature.name }));
     valueCell.append(button);
   } else if (feature.writable) {
     const input = editor(feature);
     const button = document.createElement("button");
     button.textContent = "Set";
     const write = async () => {
-      const result = await post("feature", { name: feature.name, value: input.value });
-      answer(answerCell, result);
+      const result = await answer(answerCell, post("feature", { name: feature.name, value: input.value }));
       if (result.value !== undefined && input.tagName === "INPUT") input.value = result.value;
     };
     button.onclick = write;
@@ -171,7 +176,7 @@ $("run").onclick = async () => {
   await post("acquisition", { run: running ? "0" : "1" });
   refreshStatus();
 };
-$("snapshot").onclick = async () => answer($("snapshot-result"), await post("snapshot", {}));
+$("snapshot").onclick = () => answer($("snapshot-result"), post("snapshot", {}));
 $("reload").onclick = loadFeatures;
 
 nextFrame();
