@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

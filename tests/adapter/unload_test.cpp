@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

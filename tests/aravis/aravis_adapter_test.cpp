@@ -17,7 +17,7 @@
 #include "host/common_params.h"
 #include "host/feature_types.h"
 #include "host/image_attributes.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "sdk/status_name.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/fuzz/random_host_run.h"
 #include "tests/fuzz/random_host_steps.h"
 

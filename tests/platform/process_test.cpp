@@ -13,7 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "test_support.h"
 
 namespace {

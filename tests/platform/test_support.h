@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace platform_test {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace zikhost_test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/harness/host_harness.h"
 
 namespace zikhost_test {

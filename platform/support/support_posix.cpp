@@ -1,5 +1,5 @@
 // support_posix.cpp - the support layer on Linux and other POSIX systems.
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace platform {
 
