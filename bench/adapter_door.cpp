@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "bench/frames.h"
 #include "bench/goals.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "sdk/kvx_image_transform.h"
 #include "transform/demosaic.h"
 

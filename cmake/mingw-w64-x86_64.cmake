@@ -8,4 +8,9 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# Wine without address-space randomisation (setarch -R, util-linux; inherited by every process
+# the program starts): a 64-bit Windows process needs its shared user data and first thread block
+# at fixed addresses, and a mapping placed at random can already hold them. The new process then
+# fails before its main ("failed to map the shared user data"), and its starter's CreateProcess
+# with system error 1359, a few times in 10,000 starts on a busy machine.
+set(CMAKE_CROSSCOMPILING_EMULATOR setarch ${CMAKE_HOST_SYSTEM_PROCESSOR} -R wine)

@@ -13,6 +13,7 @@ packages=(
   libcli11-dev libstb-dev  # zikhost's arguments and PNG files, header-only
   libopencv-imgproc-dev  # the reference of tests and benchmarks only; the product never links it
   # Aravis and its simulated GigE Vision camera; the camera's tests run in network namespaces
+  # (util-linux also gives setarch, which runs Wine without address-space randomisation)
   pkgconf iproute2 util-linux
   libaravis-dev aravis-tools libusb-1.0-0-dev zlib1g-dev
   # zikhost view: HTTP by Boost.Beast (header-only), JPEG by libjpeg-turbo; its page tested in
@@ -39,7 +40,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # The cross compiler with posix threads is the one the toolchain file names.
-for tool in cmake ninja g++ clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
+for tool in cmake ninja g++ clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver setarch; do
   if ! command -v "$tool" >/dev/null; then
     echo "setup: $tool is still missing" >&2
     exit 1

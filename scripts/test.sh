@@ -9,7 +9,6 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 results=()
-notes=()
 failed=0
 
 # step NAME COMMAND...: runs the command, records the outcome, returns its status.
@@ -54,33 +53,36 @@ run_tsan_tests() {
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120
 }
 
-# The failed cases of a ctest log whose process never reached main, one name per word: its output
-# carries Wine's message for a process it could not start, or is empty (every test program prints
-# its first line as main begins; Wine's own messages are off under WINEDEBUG=-all).
-wine_start_failures() {
-  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; unstarted = 0; lines = 0; inside = 0 }
-       /^Output:$/ { inside = 1; next }
-       /^<end of output>$/ { inside = 0 }
-       inside && !/^-+$/ && NF > 0 { lines++ }
-       /failed to map the shared user data/ { unstarted = 1 }
-       /^Test Failed\./ && (unstarted || lines == 0) { printf "%s ", name }' "$1"
-}
-
 # Every test program of the cross build runs under wine (the toolchain's emulator). All of them
 # share one prefix, so one registry and one public documents folder: tests that touch those
 # take a RESOURCE_LOCK of their own. One wine server stays up for the whole run, with its
 # services started before the first test: else the test that happens to start them waits for
 # them, and ctest waits for their hold on its output.
+#
+# Everything runs without address-space randomisation (setarch -R, which every process started
+# inherits): a 64-bit Windows process needs its shared user data and first thread block at fixed
+# addresses, and under randomisation a mapping placed at random sometimes holds them already. Wine
+# then fails to start the process ("failed to map the shared user data"), and the test that
+# started it sees CreateProcess fail with system error 1359, a few times in 10,000 starts on a
+# busy machine. The emulator does the same for a ctest run by hand (cmake/mingw-w64-x86_64.cmake).
 run_wine_tests() {
+  local fixed=(setarch "$(uname -m)" -R)
   export WINEPREFIX="$repo/build/mingw/wineprefix"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
   unset DISPLAY
   local log="$repo/build/mingw/wine-start.log"
   : >"$log"
+  # A sandbox may refuse the personality change (a seccomp filter): then say so, not run a suite
+  # that fails now and then.
+  if ! "${fixed[@]}" true 2>>"$log"; then
+    cat "$log" >&2
+    echo "setarch -R is refused here: Wine cannot run without address-space randomisation" >&2
+    return 1
+  fi
   if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
     echo "creating the wine prefix $WINEPREFIX"
-    if ! timeout 600 wineboot -i >>"$log" 2>&1; then
+    if ! timeout 600 "${fixed[@]}" wineboot -i >>"$log" 2>&1; then
       cat "$log" >&2
       echo "wineboot failed" >&2
       wineserver -k 2>/dev/null
@@ -89,26 +91,10 @@ run_wine_tests() {
     timeout 300 wineserver -w
   fi
   wineserver -p >>"$log" 2>&1
-  timeout 120 wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
-  # A case that fails is a failure. The one exception is Wine's own: under load it sometimes fails
-  # to start a process at all (before main, with no output or "failed to map the shared user
-  # data"), and only such a case is run once more; the summary names it.
-  ctest --preset mingw -j "$jobs" --timeout 120
+  timeout 120 "${fixed[@]}" wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
+  # A case that fails is a failure, under Wine as natively.
+  "${fixed[@]}" ctest --preset mingw -j "$jobs" --timeout 120
   local status=$?
-  if ((status != 0)); then
-    local unstarted
-    unstarted="$(wine_start_failures "$repo/build/mingw/Testing/Temporary/LastTest.log")"
-    local failed_count
-    failed_count="$(wc -l <"$repo/build/mingw/Testing/Temporary/LastTestsFailed.log")"
-    if [[ -n "$unstarted" ]] && (($(wc -w <<<"$unstarted") == failed_count)); then
-      echo "wine could not start the process of: $unstarted"
-      local pattern
-      pattern="^($(xargs <<<"$unstarted" | tr ' ' '|'))\$"
-      ctest --preset mingw --timeout 120 -R "$pattern"
-      status=$?
-      notes+=("wine: run again because Wine could not start their process: $unstarted")
-    fi
-  fi
   wineserver -k 2>/dev/null
   timeout 60 wineserver -w 2>/dev/null
   return $status
@@ -157,9 +143,6 @@ fi
 echo
 echo "=== summary (${SECONDS}s)"
 printf '  %s\n' "${results[@]}"
-if ((${#notes[@]} > 0)); then
-  printf '  note    %s\n' "${notes[@]}"
-fi
 if ((failed > 0)); then
   echo "test.sh: $failed step(s) did not pass"
   exit 1

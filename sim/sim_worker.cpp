@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "sim/sim_immortal.h"
 
 namespace kvxsim {

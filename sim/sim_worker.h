@@ -7,7 +7,7 @@
 
 #include <chrono>
 #include <functional>
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace kvxsim {
 

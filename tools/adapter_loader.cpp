@@ -1,6 +1,6 @@
 // adapter_loader.cpp - the host side of loading the adapter.
 #include "tools/adapter_loader.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // Binding the two SDK libraries by name: missing names, missing files, version numbers.
 #include <filesystem>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

@@ -4,7 +4,7 @@
 
 #include "host/common_params.h"
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

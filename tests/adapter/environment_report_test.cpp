@@ -3,9 +3,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
+#include "tests/harness/exit_code.h"
 
 using harness::ConfigJson;
 using harness::HostDescriptor;
@@ -174,11 +175,12 @@ protected:
         return harness::JoinPath(harness::BinDirectory(), program);
     }
     // Runs the host with RunProcess or RunProcessUnelevated; its exit code, and its log in *log.
-    int RunHost(const std::string& program, std::string* log,
-                int (*run)(const std::string&, const std::string&, unsigned) = platform::RunProcess) {
+    harness::ExitCode RunHost(const std::string& program, std::string* log,
+                              platform::ProcessResult (*run)(const std::string&, const std::string&,
+                                                             unsigned) = platform::RunProcess) {
         std::error_code ignored;
         std::filesystem::remove(env.LogPath(), ignored);
-        const int result = run(HostPath(program), "end", kHostTimeoutMs);
+        const harness::ExitCode result = run(HostPath(program), "end", kHostTimeoutMs);
         *log = LogText(env);
         return result;
     }
@@ -206,7 +208,7 @@ TEST_F(EnvironmentReportTest, ElevationLineIsWhatTheSystemSaysOfThisProcess) {
 TEST_F(HostProcessTest, AnElevatedHostSaysOneAndTheSameHostWithoutElevationZero) {
     OpenTheTestFoldersToEveryone();
     std::string log;
-    const int dropped = RunHost(ADAPTER_SCENARIO_FILE, &log, platform::RunProcessUnelevated);
+    const harness::ExitCode dropped = RunHost(ADAPTER_SCENARIO_FILE, &log, platform::RunProcessUnelevated);
     if (dropped == -3) GTEST_SKIP() << "the tests do not run elevated: there is no elevation to drop";
     ASSERT_EQ(dropped, 0);
     EXPECT_NE(log.find("GetVideoChannel: Running as admin: 0\n"), std::string::npos) << log;

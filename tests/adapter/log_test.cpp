@@ -8,7 +8,7 @@
 
 #include "host/common_params.h"
 
-#include "platform/registry_edit.h"
+#include "platform/support/registry_edit.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/adapter/adapter_fixture.h"
+#include "tests/harness/exit_code.h"
 
 using harness::ConfigJson;
 using harness::CountContaining;
@@ -39,7 +40,7 @@ protected:
         EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
         EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 0u);
     }
-    int RunScenario(const std::string& mode) {
+    harness::ExitCode RunScenario(const std::string& mode) {
         return platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), mode,
                                     kScenarioTimeoutMs);
     }

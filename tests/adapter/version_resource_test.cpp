@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "platform/version_texts.h"
+#include "platform/support/version_texts.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

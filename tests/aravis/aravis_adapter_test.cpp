@@ -17,10 +17,11 @@
 #include "host/common_params.h"
 #include "host/feature_types.h"
 #include "host/image_attributes.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "sdk/status_name.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
+#include "tests/harness/exit_code.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -344,9 +345,10 @@ TEST_F(AravisAdapter, ASecondHostIsRefusedTheCameraTheFirstHolds) {
 
     const std::string documents = harness::JoinPath(env.TempDir(), "second-documents");
     const std::string resultFile = harness::JoinPath(env.TempDir(), "second-result.txt");
-    ASSERT_EQ(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), KVXARV_ADAPTER_TESTS_FILE),
-                                   "--second-host " + documents + " " + resultFile, 60000),
-              0);
+    ASSERT_EQ(
+        harness::ExitCode(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), KVXARV_ADAPTER_TESTS_FILE),
+                                               "--second-host " + documents + " " + resultFile, 60000)),
+        0);
     std::ifstream in(resultFile);
     int result = -1, status = -1;
     std::string text;

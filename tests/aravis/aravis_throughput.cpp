@@ -26,7 +26,7 @@
 #include "binding/korvel_api_access.h"
 #include "host/common_params.h"
 #include "host/image_attributes.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/harness/host_harness.h"
 

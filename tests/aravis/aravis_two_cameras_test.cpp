@@ -13,7 +13,7 @@
 #include "binding/korvel_api_access.h"
 #include "host/common_params.h"
 #include "host/image_attributes.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/fuzz/random_host_run.h"
 #include "tests/fuzz/random_host_steps.h"
 
@@ -106,6 +106,7 @@ int RunHere(const Sequence& sequence) {
 
 struct ChildRun {
     int exitCode = 0;
+    std::string reason;  // the system's, when the exit code is not the child's own
     std::string output, errors;
     // What failed, so that shrinking keeps the same failure: the invariant's text up to its first
     // number, a sanitizer's name, or the hang.
@@ -140,7 +141,10 @@ public:
         const std::string out = (fs::path(dir_) / "out.txt").string(), err = (fs::path(dir_) / "err.txt").string();
         ChildRun run;
         // Beyond the watchdog's own bound: a child that hangs before its watchdog runs.
-        run.exitCode = platform::RunProcessWithOutput(platform::ProcessImagePath(), arguments, 600000, {out, err});
+        const platform::ProcessResult result =
+            platform::RunProcessWithOutput(platform::ProcessImagePath(), arguments, 600000, {out, err});
+        run.exitCode = result.exitCode;
+        run.reason = result.reason;
         run.output = ReadFile(out);
         run.errors = ReadFile(err);
         return run;
@@ -222,7 +226,8 @@ int RunMany(const Arguments& args) {
                                           " --threads " + std::to_string(args.threads));
         if (run.exitCode == -1) {
             // Not a failure of the seed: this program cannot start itself (rebuilt or moved meanwhile).
-            std::fprintf(stderr, "random_host: cannot start %s again\n", platform::ProcessImagePath().c_str());
+            std::fprintf(stderr, "random_host: cannot start %s again: %s\n", platform::ProcessImagePath().c_str(),
+                         run.reason.c_str());
             return 2;
         }
         ++runs;
@@ -235,9 +240,9 @@ int RunMany(const Arguments& args) {
         }
         ++failures;
         const double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("random_host: seed %llu FAILED (exit %d, %s) after %.1f s of the run:\n%s%s\n",
-                    static_cast<unsigned long long>(seed), run.exitCode, run.Kind().c_str(), since, run.output.c_str(),
-                    run.errors.c_str());
+        std::printf("random_host: seed %llu FAILED (exit %d%s%s, %s) after %.1f s of the run:\n%s%s\n",
+                    static_cast<unsigned long long>(seed), run.exitCode, run.reason.empty() ? "" : ": ",
+                    run.reason.c_str(), run.Kind().c_str(), since, run.output.c_str(), run.errors.c_str());
         std::fflush(stdout);
         const Sequence shrunk =
             Shrink(children, DrawSequence(seed, args.steps, args.threads), run.Kind(), args.shrinkMinutes);

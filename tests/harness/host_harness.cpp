@@ -12,8 +12,8 @@
 #include <random>
 #include <sstream>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 
 namespace fs = std::filesystem;
 

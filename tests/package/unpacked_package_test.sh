@@ -24,6 +24,9 @@ if [[ "$system" == windows ]]; then
   zikhost=zikhost.exe
   demo_libraries=(KvxC.dll KvxImageTransform.dll)
   prefix="${WINEPREFIX:-$HOME/.wine}"
+  # Without address-space randomisation, as the cross build's emulator runs it: else Wine fails
+  # now and then to place a new process's fixed mappings (cmake/mingw-w64-x86_64.cmake).
+  wine=(setarch "$(uname -m)" -R wine)
   documents="$prefix/drive_c/users/Public/Documents"
 else
   archive=tar.gz
@@ -38,7 +41,7 @@ log="$documents/Quellin Imaging/AdapterKorvex/VelmiraAdapterKorvex.log"
 # as the other tests of the prefix start from none.
 forget_registry() {
   if [[ "$system" == windows ]]; then
-    run_in_package wine reg delete 'HKLM\SOFTWARE\velmira\ZIK' /f >/dev/null 2>&1 || true
+    run_in_package "${wine[@]}" reg delete 'HKLM\SOFTWARE\velmira\ZIK' /f >/dev/null 2>&1 || true
   fi
 }
 cleanup() {
@@ -74,7 +77,7 @@ run_in_package() {
 
 zikhost() {
   local run=(run_in_package)
-  [[ "$system" != windows ]] || run+=(wine)
+  [[ "$system" != windows ]] || run+=("${wine[@]}")
   "${run[@]}" "bin/$zikhost" "$@" >"$work/zikhost.out" 2>&1 || {
     cat "$work/zikhost.out" >&2
     fail "zikhost $*"
@@ -92,7 +95,7 @@ expect_in_log() {
 # Makes the log switch what a .reg file of the package says.
 use_registry_file() {
   if [[ "$system" == windows ]]; then
-    run_in_package wine reg import "registry\\$1" >/dev/null 2>&1 || fail "reg import $1"
+    run_in_package "${wine[@]}" reg import "registry\\$1" >/dev/null 2>&1 || fail "reg import $1"
   else
     REGISTRY_FILE="$root/registry/$1"
   fi

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "test_support.h"
 
 namespace {

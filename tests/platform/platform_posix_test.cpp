@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 #include "test_support.h"
 
 namespace {

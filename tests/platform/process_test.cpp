@@ -6,6 +6,8 @@
 // that the environment reaches a started program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +15,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "test_support.h"
 
 namespace {
@@ -39,6 +41,13 @@ TEST(PlatformChild, Act) {
         platform::SleepMilliseconds(static_cast<unsigned>(std::atoi(what.c_str() + 16)));
         if (file) std::ofstream(file) << "still alive\n";
         std::exit(0);
+    }
+    if (what == "crash") {
+        // The system's own end for an access violation, not a sanitizer's report of it; through a
+        // pointer the compiler cannot see to be null.
+        (void)std::signal(SIGSEGV, SIG_DFL);
+        int* volatile target = nullptr;
+        *target = 1;
     }
     if (what == "report-elevation" && file) {
         const bool elevated = platform::QueryProcessElevation() == platform::Elevation::kElevated;
@@ -101,8 +110,8 @@ TEST_F(RunProcess, WritesTheChildsStreamsIntoTheFilesGiven) {
     const std::string error = platform_test::TempPath("velmira-child-err-", ".txt");
     std::ofstream(output) << "an older content that must go\n";
     platform::SetEnvironment(platform_test::kChildActionVariable, "print");
-    const int result = platform::RunProcessWithOutput(platform_test::BesideExecutable(PLATFORM_TESTS_FILE),
-                                                      kChildFilter, 60000, {output, error});
+    const harness::ExitCode result = platform::RunProcessWithOutput(
+        platform_test::BesideExecutable(PLATFORM_TESTS_FILE), kChildFilter, 60000, {output, error});
     platform::SetEnvironment(platform_test::kChildActionVariable, nullptr);
     EXPECT_EQ(result, 0);
     auto contents = [](const std::string& path) {
@@ -119,15 +128,69 @@ TEST_F(RunProcess, WritesTheChildsStreamsIntoTheFilesGiven) {
     std::filesystem::remove(error, ec);
 }
 
-TEST_F(RunProcess, MinusOneWhenTheProgramCannotStart) {
-    EXPECT_EQ(platform::RunProcess("velmira-no-such-program-4711", "", 5000), -1);
-    EXPECT_EQ(platform::RunProcess(platform_test::BesideExecutable("velmira-no-such-program-4711"), "", 5000), -1);
-    EXPECT_EQ(platform::RunProcess("", "", 5000), -1);
+// -1 and the system's reason: the step that failed, the program's name and the system's error
+// number, 2 on both systems for a file that is not there (ENOENT, ERROR_FILE_NOT_FOUND).
+TEST_F(RunProcess, WhatCannotStartIsMinusOneWithTheSystemsReason) {
+    const std::string missing = platform_test::BesideExecutable("velmira-no-such-program-4711");
+    const std::string unwritable = platform_test::BesideExecutable("velmira-no-such-folder-4711/output.txt");
+    struct Row {
+        std::string program;
+        platform::ProcessOutputFiles files;
+        std::string named;  // in the reason
+        std::string ending;
+    };
+    const Row rows[] = {
+        {"velmira-no-such-program-4711", {}, "velmira-no-such-program-4711", " 2)"},  // searched on the path
+        {missing, {}, missing, " 2)"},
+        {"", {}, "no program", ""},
+        // Not started rather than writing into this process's streams.
+        {platform_test::BesideExecutable(PLATFORM_TESTS_FILE), {unwritable, ""}, "(\"", ")"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("[" + row.program + "]");
+        const platform::ProcessResult result =
+            platform::RunProcessWithOutput(row.program, kChildFilter, 5000, row.files);
+        EXPECT_EQ(result.exitCode, -1) << result.reason;
+        EXPECT_NE(result.reason.find(row.named), std::string::npos) << result.reason;
+        EXPECT_GE(result.reason.size(), row.ending.size());
+        EXPECT_EQ(result.reason.substr(result.reason.size() - std::min(result.reason.size(), row.ending.size())),
+                  row.ending)
+            << result.reason;
+    }
+    std::string failure;
+    EXPECT_EQ(platform::StartProcess(missing, "", {}, &failure), nullptr);
+    EXPECT_NE(failure.find(missing), std::string::npos) << failure;
+    const platform::ProcessResult notStarted = platform::WaitForProcess(nullptr, 0);
+    EXPECT_EQ(notStarted.exitCode, -1);
+    EXPECT_NE(notStarted.reason.find("not started"), std::string::npos) << notStarted.reason;
+}
+
+// A program that ended by a signal (POSIX) or an unhandled exception (Windows) is named so, as is
+// one stopped at its time-out; a program's own exit code comes without a reason.
+TEST_F(RunProcess, AnEndThatIsNotTheProgramsOwnSaysWhatEndedIt) {
+    const std::string output = platform_test::TempPath("velmira-crash-out-", ".txt");
+    const std::string error = platform_test::TempPath("velmira-crash-err-", ".txt");
+    platform::SetEnvironment(platform_test::kChildActionVariable, "crash");
+    // Into files: Wine's debugger writes its backtrace beside the program's output.
+    const harness::ExitCode crashed = platform::RunProcessWithOutput(
+        platform_test::BesideExecutable(PLATFORM_TESTS_FILE), kChildFilter, 60000, {output, error});
+    platform::SetEnvironment(platform_test::kChildActionVariable, nullptr);
+    EXPECT_TRUE(crashed.reason.find("ended by signal 11 (SIGSEGV)") != std::string::npos ||
+                crashed.reason.find("ended by exception 0xC0000005 (STATUS_ACCESS_VIOLATION)") != std::string::npos)
+        << crashed;
+    const harness::ExitCode stopped = RunChild("sleep-then-mark:1500", std::string(), kChildFilter, 200);
+    EXPECT_EQ(stopped, -2);
+    EXPECT_NE(stopped.reason.find("time-out of 200 ms"), std::string::npos) << stopped;
+    EXPECT_EQ(RunChild("exit:7", std::string(), kChildFilter, 60000).reason, "") << "the program's own exit code";
+    std::error_code ec;
+    std::filesystem::remove(output, ec);
+    std::filesystem::remove(error, ec);
 }
 
 TEST_F(RunProcess, UnelevatedChildOfAnElevatedProcessIsNotElevated) {
     const std::string report = platform_test::TempPath("velmira-elevation-", ".txt");
-    const int result = RunChild("report-elevation", report, kChildFilter, 60000, platform::RunProcessUnelevated);
+    const harness::ExitCode result =
+        RunChild("report-elevation", report, kChildFilter, 60000, platform::RunProcessUnelevated);
     if (platform::QueryProcessElevation() != platform::Elevation::kElevated) {
         EXPECT_EQ(result, -3) << "nothing to drop";
         return;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 #include "test_support.h"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
+#include "tests/harness/exit_code.h"
 
 namespace platform_test {
 
@@ -52,12 +53,13 @@ constexpr const char* kChildFileVariable = "VELMIRA_PLATFORM_CHILD_FILE";
 constexpr const char* kChildFilter = "--gtest_filter=PlatformChild.Act";
 
 // `run` is RunProcess or RunProcessUnelevated.
-inline int RunChild(const std::string& action, const std::string& file, const std::string& arguments,
-                    unsigned timeoutMs,
-                    int (*run)(const std::string&, const std::string&, unsigned) = platform::RunProcess) {
+inline harness::ExitCode RunChild(const std::string& action, const std::string& file, const std::string& arguments,
+                                  unsigned timeoutMs,
+                                  platform::ProcessResult (*run)(const std::string&, const std::string&,
+                                                                 unsigned) = platform::RunProcess) {
     platform::SetEnvironment(kChildActionVariable, action.c_str());
     platform::SetEnvironment(kChildFileVariable, file.empty() ? nullptr : file.c_str());
-    const int result = run(BesideExecutable(PLATFORM_TESTS_FILE), arguments, timeoutMs);
+    const harness::ExitCode result = run(BesideExecutable(PLATFORM_TESTS_FILE), arguments, timeoutMs);
     platform::SetEnvironment(kChildActionVariable, nullptr);
     platform::SetEnvironment(kChildFileVariable, nullptr);
     return result;

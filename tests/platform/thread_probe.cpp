@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/abi.h"
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and where the simulator looks for its file.
 #include <cstring>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/sim/sim_test_support.h"
 
 namespace simtest {

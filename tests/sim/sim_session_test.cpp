@@ -2,7 +2,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/sim/sim_test_support.h"
 
 namespace simtest {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "sdk/kvx_api.h"
 #include "sdk/kvx_image_transform.h"
 #include "sim/kvxsim_control.h"

@@ -23,6 +23,8 @@ export WINEPREFIX="$build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
+# Without address-space randomisation, as the suite runs Wine (scripts/test.sh says why).
+wine() { setarch "$(uname -m)" -R wine "$@"; }
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

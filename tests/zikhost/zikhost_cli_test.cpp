@@ -7,8 +7,8 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/registry_edit.h"
-#include "platform/support.h"
+#include "platform/support/registry_edit.h"
+#include "platform/support/support.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 #include "tests/zikhost/zikhost_runner.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace zikhost_test {
 
@@ -45,7 +45,7 @@ platform::ProcessOutputFiles OutputFiles(const harness::TestEnvironment& env) {
             harness::JoinPath(env.TempDir(), "zikhost-errors.txt")};
 }
 
-Run ReadBack(int exitCode, const platform::ProcessOutputFiles& files) {
+Run ReadBack(const platform::ProcessResult& exitCode, const platform::ProcessOutputFiles& files) {
     Run run;
     run.exitCode = exitCode;
     run.output = Contents(files.output);
@@ -61,7 +61,7 @@ Run RunZikhost(const harness::TestEnvironment& env, const std::string& arguments
 }
 
 BackgroundRun::BackgroundRun(const harness::TestEnvironment& env, const std::string& arguments)
-    : files_(OutputFiles(env)), process_(platform::StartProcess(ZikhostPath(), arguments, files_)) {}
+    : files_(OutputFiles(env)), process_(platform::StartProcess(ZikhostPath(), arguments, files_, &startFailure_)) {}
 
 BackgroundRun::~BackgroundRun() {
     if (process_) platform::WaitForProcess(process_, 0);
@@ -72,13 +72,16 @@ std::string BackgroundRun::OutputSoFar() const { return Contents(files_.output);
 bool BackgroundRun::Interrupt() { return platform::InterruptProcess(process_); }
 
 Run BackgroundRun::Finish(unsigned timeoutMs) {
-    const int exitCode = platform::WaitForProcess(process_, timeoutMs);
+    const platform::ProcessResult exitCode =
+        process_ ? platform::WaitForProcess(process_, timeoutMs) : platform::ProcessResult{-1, startFailure_};
     process_ = nullptr;
     return ReadBack(exitCode, files_);
 }
 
 std::string Shown(const Run& run) {
-    return "exit code " + std::to_string(run.exitCode) + "\n--- output:\n" + run.output + "--- errors:\n" + run.errors;
+    std::ostringstream shown;
+    shown << "exit code " << run.exitCode << "\n--- output:\n" << run.output << "--- errors:\n" << run.errors;
+    return shown.str();
 }
 
 }  // namespace zikhost_test

@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
+#include "tests/harness/exit_code.h"
 #include "tests/harness/host_harness.h"
 
 namespace zikhost_test {
 
 struct Run {
-    int exitCode = -1;
-    std::string output;  // standard output
-    std::string errors;  // standard error
+    harness::ExitCode exitCode;  // printed with the system's reason when it has one
+    std::string output;          // standard output
+    std::string errors;          // standard error
     std::vector<std::string> OutputLines() const;
     std::vector<std::string> ErrorLines() const;
 };
@@ -31,6 +32,8 @@ public:
     BackgroundRun(const harness::TestEnvironment& env, const std::string& arguments);
     ~BackgroundRun();  // a run not finished is stopped
     bool Started() const { return process_ != nullptr; }
+    // Why it did not start (empty when it did).
+    const std::string& StartFailure() const { return startFailure_; }
     // False when the system did not deliver the interrupt.
     bool Interrupt();
     // What it printed to its standard output so far.
@@ -40,6 +43,7 @@ public:
 
 private:
     platform::ProcessOutputFiles files_;
+    std::string startFailure_;
     platform::BackgroundProcess* process_ = nullptr;
 };
 

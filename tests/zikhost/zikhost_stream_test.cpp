@@ -73,7 +73,7 @@ TEST_F(ZikhostStreamTest, TheSummaryShowsRatesSpacingAndTheIncompleteFramesTheAd
 
 TEST_F(ZikhostStreamTest, CtrlCStopsReleasesSumsUpAndExitsWith130) {
     zikhost_test::BackgroundRun stream(env, "stream 0");
-    ASSERT_TRUE(stream.Started());
+    ASSERT_TRUE(stream.Started()) << stream.StartFailure();
     // Streaming has begun once the camera ran its start command.
     bool started = false;
     for (int wait = 0; wait < 2000 && !started; ++wait) {

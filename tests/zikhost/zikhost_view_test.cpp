@@ -42,6 +42,7 @@ protected:
     // Starts the view and reads its address; false when it printed none in time.
     bool StartView() {
         view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 --out " + env.TempDir());
+        if (!view->Started()) return false;
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
         for (int wait = 0; wait < 3000; ++wait) {
             std::smatch found;
@@ -92,7 +93,7 @@ protected:
 };
 
 TEST_F(ZikhostViewTest, ThePageLoadsAndAFrameOfTheSceneArrives) {
-    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_TRUE(StartView()) << view->StartFailure() << view->OutputSoFar();
     const HttpAnswer page = HttpRequestTo(port, "GET", "/?token=" + token);
     ASSERT_EQ(page.status, 200) << Describe(page);
     EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
@@ -127,14 +128,14 @@ TEST_F(ZikhostViewTest, ThePageLoadsAndAFrameOfTheSceneArrives) {
 
 TEST_F(ZikhostViewTest, AColourFrameHasAHistogramPerChannel) {
     env.UseConfigFile(ViewConfig("RGB8"));
-    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_TRUE(StartView()) << view->StartFailure() << view->OutputSoFar();
     ASSERT_EQ(FirstFrame().status, 200);
     // Byte i is (n + i) mod 256, so red, green and blue each take every value 16 times.
     EXPECT_EQ(Histogram(), std::vector<std::vector<long>>(3, std::vector<long>(256, kHeight)));
 }
 
 TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) {
-    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_TRUE(StartView()) << view->StartFailure() << view->OutputSoFar();
     const std::string self = "127.0.0.1:" + std::to_string(port);
     struct Case {
         const char* name;

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tools/zikhost/adapter_call.h"
 #include "tools/zikhost/channel_features.h"
 #include "tools/zikhost/feature_value.h"

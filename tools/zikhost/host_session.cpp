@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tools/zikhost/adapter_call.h"
 #include "tools/zikhost/paths.h"
 #include "tools/zikhost/run_failure.h"

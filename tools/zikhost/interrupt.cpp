@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace zikhost {
 

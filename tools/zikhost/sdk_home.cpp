@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tools/adapter_loader.h"
 #include "tools/zikhost/log_witness.h"
 #include "tools/zikhost/paths.h"

@@ -40,16 +40,26 @@ struct ProcessOutputFiles {
     std::string output;
     std::string error;
 };
-// Runs a program with arguments, waits at most timeoutMs; returns its exit code, -1 when it
-// could not be started and -2 when it was stopped at the time-out.
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+// What became of a program started and waited for.
+struct ProcessResult {
+    // The program's exit code; -1 when it could not be started or waited for, -2 when it was
+    // stopped at the time-out, -3 from RunProcessUnelevated when there is no elevation to drop.
+    int exitCode = -1;
+    // Empty when the program ran and ended by itself. Else why the exit code is not one the
+    // program chose, in the system's words: the step that failed with the system's error number
+    // and text ("CreateProcessA: File not found. (system error 2)", "posix_spawnp: No such file
+    // or directory (errno 2)"), the signal or exception that ended the program, or the time-out.
+    std::string reason;
+};
+// Runs a program with arguments and waits at most timeoutMs.
+ProcessResult RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs);
 // RunProcess with the program's output streams written to files.
-int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                         const ProcessOutputFiles& files);
+ProcessResult RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                                   const ProcessOutputFiles& files);
 // The same for a program that must run without the elevation this process has: on Windows with
-// the token's limited twin, on POSIX as the user "nobody". Returns -3 when this process is not
-// elevated in the first place (or has no limited twin), so there is nothing to drop.
-int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
+// the token's limited twin, on POSIX as the user "nobody". -3 when this process is not elevated
+// in the first place (or has no limited twin), so there is nothing to drop.
+ProcessResult RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs);
 // True when the stream writes to a terminal (a console on Windows), not to a file or a pipe.
 bool IsTerminal(FILE* stream);
 
@@ -63,14 +73,13 @@ void CatchInterrupt(void (*handler)());
 // its terminal would.
 struct BackgroundProcess;
 // Starts it as RunProcessWithOutput does (on Windows in a process group of its own); null when
-// it could not be started.
+// it could not be started, with the reason in *failure when one is given.
 BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
-                                const ProcessOutputFiles& files);
+                                const ProcessOutputFiles& files, std::string* failure = nullptr);
 // SIGINT on POSIX, Ctrl-Break to its process group on Windows; false when the system did not
 // deliver it (Wine has no console to deliver it through).
 bool InterruptProcess(BackgroundProcess* process);
-// Waits at most timeoutMs as RunProcess does (its exit code, -2 when it was stopped at the
-// time-out) and gives the process up.
-int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs);
+// Waits at most timeoutMs as RunProcess does and gives the process up.
+ProcessResult WaitForProcess(BackgroundProcess* process, unsigned timeoutMs);
 
 }  // namespace platform

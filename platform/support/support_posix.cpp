@@ -1,5 +1,5 @@
 // support_posix.cpp - the support layer on Linux and other POSIX systems.
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -23,6 +23,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -237,19 +239,53 @@ private:
     std::vector<char*> argv_;
 };
 
-// Waits for a started child as RunProcess promises: its exit code, or -2 after the time-out.
-int WaitForChild(pid_t pid, unsigned timeoutMs) {
-    auto exitCode = [](int status) {
-        if (WIFEXITED(status)) return WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-        return -1;
-    };
+// "posix_spawnp(\"zikhost\"): No such file or directory (errno 2)".
+std::string SystemFailure(const std::string& step, int error) {
+    return step + ": " + std::generic_category().message(error) + " (errno " + std::to_string(error) + ")";
+}
+
+// The signals a program is likely to end by, named; null for another.
+const char* SignalName(int signal) {
+    switch (signal) {
+        case SIGABRT: return "SIGABRT";
+        case SIGALRM: return "SIGALRM";
+        case SIGBUS: return "SIGBUS";
+        case SIGFPE: return "SIGFPE";
+        case SIGHUP: return "SIGHUP";
+        case SIGILL: return "SIGILL";
+        case SIGINT: return "SIGINT";
+        case SIGKILL: return "SIGKILL";
+        case SIGPIPE: return "SIGPIPE";
+        case SIGQUIT: return "SIGQUIT";
+        case SIGSEGV: return "SIGSEGV";
+        case SIGSYS: return "SIGSYS";
+        case SIGTERM: return "SIGTERM";
+        case SIGTRAP: return "SIGTRAP";
+        default: return nullptr;
+    }
+}
+
+// What a status from waitpid says: the exit code, or 128 + the signal that ended the program.
+ProcessResult Ended(int status) {
+    if (WIFEXITED(status)) return {WEXITSTATUS(status), std::string()};
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const char* name = SignalName(signal);
+        return {128 + signal,
+                "ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : std::string())};
+    }
+    return {-1, "waitpid: status " + std::to_string(status) + " is neither an exit nor a signal"};
+}
+
+// Waits for a started child as RunProcess promises.
+ProcessResult WaitForChild(pid_t pid, unsigned timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (true) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return exitCode(status);
-        if (done < 0 && errno != EINTR) return -1;  // ECHILD: someone else reaped it
+        if (done == pid) return Ended(status);
+        // ECHILD: someone else reaped it (SIGCHLD ignored does that).
+        if (done < 0 && errno != EINTR) return {-1, SystemFailure("waitpid", errno)};
         if (std::chrono::steady_clock::now() >= deadline) break;
         SleepMilliseconds(2);
     }
@@ -257,12 +293,12 @@ int WaitForChild(pid_t pid, unsigned timeoutMs) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         if (waitpid(pid, &status, 0) == pid || errno != EINTR) break;
     }
-    return -2;
+    return {-2, "stopped at its time-out of " + std::to_string(timeoutMs) + " ms"};
 }
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+ProcessResult RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
     return RunProcessWithOutput(program, arguments, timeoutMs, {});
 }
 
@@ -271,40 +307,54 @@ struct BackgroundProcess {
 };
 
 BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
-                                const ProcessOutputFiles& files) {
+                                const ProcessOutputFiles& files, std::string* failure) {
+    auto fail = [failure](std::string reason) -> BackgroundProcess* {
+        if (failure) *failure = std::move(reason);
+        return nullptr;
+    };
+    if (program.empty()) return fail("no program to start");
     ArgumentVector argv(program, arguments);
     posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    int error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) return fail(SystemFailure("posix_spawn_file_actions_init", error));
     const int outputFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    if (!files.output.empty()) posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), outputFlags, 0644);
-    if (!files.error.empty()) posix_spawn_file_actions_addopen(&actions, 2, files.error.c_str(), outputFlags, 0644);
+    if (!files.output.empty())
+        error = posix_spawn_file_actions_addopen(&actions, 1, files.output.c_str(), outputFlags, 0644);
+    if (error == 0 && !files.error.empty())
+        error = posix_spawn_file_actions_addopen(&actions, 2, files.error.c_str(), outputFlags, 0644);
+    std::string step = "posix_spawn_file_actions_addopen";
     pid_t pid = 0;
-    // posix_spawnp searches PATH for a bare name, as CreateProcessA does.
-    const bool started =
-        !program.empty() && posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.get(), environ) == 0;
+    if (error == 0) {
+        // posix_spawnp searches PATH for a bare name, as CreateProcessA does. The C library
+        // reports a failed open of an output file or a failed exec as its result.
+        step = "posix_spawnp(\"" + program + "\")";
+        error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.get(), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
-    if (!started) return nullptr;
+    if (error != 0) return fail(SystemFailure(step, error));
     return new BackgroundProcess{pid};
 }
 
 bool InterruptProcess(BackgroundProcess* process) { return process && kill(process->pid, SIGINT) == 0; }
 
-int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) {
-    if (!process) return -1;
-    const int result = WaitForChild(process->pid, timeoutMs);
+ProcessResult WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) {
+    if (!process) return {-1, "no process to wait for: it was not started"};
+    ProcessResult result = WaitForChild(process->pid, timeoutMs);
     delete process;
     return result;
 }
 
-int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                         const ProcessOutputFiles& files) {
-    BackgroundProcess* process = StartProcess(program, arguments, files);
-    return process ? WaitForProcess(process, timeoutMs) : -1;
+ProcessResult RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                                   const ProcessOutputFiles& files) {
+    std::string failure;
+    BackgroundProcess* process = StartProcess(program, arguments, files, &failure);
+    if (!process) return {-1, failure};
+    return WaitForProcess(process, timeoutMs);
 }
 
-int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
-    if (geteuid() != 0) return -3;
-    if (program.empty()) return -1;
+ProcessResult RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+    if (geteuid() != 0) return {-3, "this process does not run as root: there is no elevation to drop"};
+    if (program.empty()) return {-1, "no program to start"};
     uid_t uid = 65534;
     gid_t gid = 65534;
     passwd entry{};
@@ -315,15 +365,59 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
         gid = nobody->pw_gid;
     }
     ArgumentVector argv(program, arguments);
+    const char* file = program.c_str();
+    // The child reports the step that failed and its errno through a pipe that its exec closes:
+    // nothing read means the program runs.
+    int report[2];
+    if (pipe(report) != 0) return {-1, SystemFailure("pipe", errno)};
+    if (fcntl(report[0], F_SETFD, FD_CLOEXEC) != 0 || fcntl(report[1], F_SETFD, FD_CLOEXEC) != 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return {-1, SystemFailure("fcntl", error)};
+    }
     const pid_t pid = fork();
-    if (pid < 0) return -1;
+    if (pid < 0) {
+        const int error = errno;
+        close(report[0]);
+        close(report[1]);
+        return {-1, SystemFailure("fork", error)};
+    }
     if (pid == 0) {
         // Only system calls between fork and exec: the parent may have other threads.
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-        execvp(program.c_str(), argv.get());
+        close(report[0]);
+        int failed[2] = {0, 0};
+        if (setgroups(0, nullptr) != 0) {
+            failed[0] = 1;
+        } else if (setgid(gid) != 0) {
+            failed[0] = 2;
+        } else if (setuid(uid) != 0) {
+            failed[0] = 3;
+        } else {
+            execvp(file, argv.get());
+            failed[0] = 4;
+        }
+        failed[1] = errno;
+        const ssize_t written = write(report[1], failed, sizeof failed);
+        (void)written;  // the parent then sees an exit code of 127 without a reason
         _exit(127);
     }
-    return WaitForChild(pid, timeoutMs);
+    close(report[1]);
+    int failed[2] = {0, 0};
+    ssize_t got = 0;
+    do {
+        got = read(report[0], failed, sizeof failed);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    ProcessResult result = WaitForChild(pid, timeoutMs);
+    if (got == static_cast<ssize_t>(sizeof failed)) {
+        static const char* const steps[] = {"", "setgroups", "setgid", "setuid", "execvp"};
+        const int step = failed[0] >= 1 && failed[0] <= 4 ? failed[0] : 4;
+        std::string name = steps[step];
+        if (step == 4) name += "(\"" + program + "\")";
+        return {-1, SystemFailure(name, failed[1])};
+    }
+    return result;
 }
 
 bool IsTerminal(FILE* stream) { return stream && isatty(fileno(stream)) == 1; }

@@ -10,12 +10,15 @@
 #include <io.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 
 namespace platform {
 
@@ -167,6 +170,44 @@ void SetEnvironment(const char* name, const char* value) {
 
 namespace {
 
+// "CreateProcessA(\"zikhost.exe\"): File not found (system error 2)".
+std::string SystemFailure(const std::string& step, DWORD code) {
+    char* text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string words = length > 0 && text ? std::string(text, length) : std::string();
+    if (text) LocalFree(text);
+    while (!words.empty() &&
+           (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+    return step + ": " + (words.empty() ? std::string("error") : words) + " (system error " + std::to_string(code) +
+           ")";
+}
+
+// A program that ends by an exception ends with its code, a status of error severity; the ones
+// a program is likely to end by, named.
+std::string EndedBy(DWORD code) {
+    if ((code & 0xC0000000u) != 0xC0000000u) return std::string();
+    struct Known {
+        DWORD code;
+        const char* name;
+    };
+    static const Known known[] = {
+        {0xC0000005u, "STATUS_ACCESS_VIOLATION"},       {0xC000001Du, "STATUS_ILLEGAL_INSTRUCTION"},
+        {0xC0000094u, "STATUS_INTEGER_DIVIDE_BY_ZERO"}, {0xC00000FDu, "STATUS_STACK_OVERFLOW"},
+        {0xC0000135u, "STATUS_DLL_NOT_FOUND"},          {0xC0000139u, "STATUS_ENTRYPOINT_NOT_FOUND"},
+        {0xC000013Au, "STATUS_CONTROL_C_EXIT"},         {0xC0000142u, "STATUS_DLL_INIT_FAILED"},
+        {0xC0000374u, "STATUS_HEAP_CORRUPTION"},        {0xC0000409u, "STATUS_STACK_BUFFER_OVERRUN"},
+    };
+    char hex[16];
+    (void)std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+    std::string reason = std::string("ended by exception ") + hex;
+    for (const Known& k : known)
+        if (k.code == code) reason += std::string(" (") + k.name + ")";
+    return reason;
+}
+
 // A file a child process inherits as one of its standard streams; closed here once it started.
 struct InheritableFile {
     explicit InheritableFile(const std::string& path) {
@@ -174,7 +215,10 @@ struct InheritableFile {
         SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
         handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) handle = nullptr;
+        if (handle == INVALID_HANDLE_VALUE) {
+            handle = nullptr;
+            failure = SystemFailure("CreateFileA(\"" + path + "\")", GetLastError());
+        }
     }
     ~InheritableFile() {
         if (handle) CloseHandle(handle);
@@ -182,6 +226,7 @@ struct InheritableFile {
     InheritableFile(const InheritableFile&) = delete;
     InheritableFile& operator=(const InheritableFile&) = delete;
     HANDLE handle = nullptr;
+    std::string failure;  // why a file asked for could not be made
 };
 
 }  // namespace
@@ -193,9 +238,15 @@ struct BackgroundProcess {
 
 namespace {
 
-// Starts the program, with the given token when there is one.
+// Starts the program, with the given token when there is one; null and the reason in *failure
+// when it did not start.
 BackgroundProcess* Start(HANDLE token, const std::string& program, const std::string& arguments,
-                         const ProcessOutputFiles& files, DWORD flags) {
+                         const ProcessOutputFiles& files, DWORD flags, std::string* failure) {
+    auto fail = [failure](std::string reason) -> BackgroundProcess* {
+        if (failure) *failure = std::move(reason);
+        return nullptr;
+    };
+    if (program.empty()) return fail("no program to start");
     std::string commandLine = "\"" + program + "\"";
     if (!arguments.empty()) commandLine += " " + arguments;
     std::vector<char> writable(commandLine.begin(), commandLine.end());
@@ -204,6 +255,9 @@ BackgroundProcess* Start(HANDLE token, const std::string& program, const std::st
     startup.cb = sizeof startup;
     const BOOL redirected = !files.output.empty() || !files.error.empty();
     InheritableFile output(files.output), error(files.error);
+    // A file that could not be made would leave the program writing into this process's stream.
+    if (!output.failure.empty()) return fail(output.failure);
+    if (!error.failure.empty()) return fail(error.failure);
     if (redirected) {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -211,37 +265,57 @@ BackgroundProcess* Start(HANDLE token, const std::string& program, const std::st
         startup.hStdError = error.handle ? error.handle : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION process = {};
-    const BOOL started =
-        !program.empty() && (token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected,
-                                                          flags, nullptr, nullptr, &startup, &process)
-                                   : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, flags,
-                                                    nullptr, nullptr, &startup, &process));
-    if (!started) return nullptr;
+    const BOOL started = token ? CreateProcessAsUserA(token, nullptr, writable.data(), nullptr, nullptr, redirected,
+                                                      flags, nullptr, nullptr, &startup, &process)
+                               : CreateProcessA(nullptr, writable.data(), nullptr, nullptr, redirected, flags, nullptr,
+                                                nullptr, &startup, &process);
+    if (!started) {
+        const DWORD code = GetLastError();
+        return fail(SystemFailure(
+            std::string(token ? "CreateProcessAsUserA" : "CreateProcessA") + "(\"" + program + "\")", code));
+    }
     CloseHandle(process.hThread);
     return new BackgroundProcess{process.hProcess, process.dwProcessId};
 }
 
 // Waits as RunProcess promises and gives the process up.
-int Wait(BackgroundProcess* started, unsigned timeoutMs) {
-    if (!started) return -1;
+ProcessResult Wait(BackgroundProcess* started, unsigned timeoutMs) {
+    if (!started) return {-1, "no process to wait for: it was not started"};
+    ProcessResult result;
     const DWORD waited = WaitForSingleObject(started->process, timeoutMs);
-    int result = -1;
     if (waited == WAIT_OBJECT_0) {
         DWORD code = 0;
-        if (GetExitCodeProcess(started->process, &code)) result = static_cast<int>(code);
+        if (GetExitCodeProcess(started->process, &code)) {
+            result = {static_cast<int>(code), EndedBy(code)};
+        } else {
+            result = {-1, SystemFailure("GetExitCodeProcess", GetLastError())};
+        }
     } else {
-        TerminateProcess(started->process, 1);
-        WaitForSingleObject(started->process, 5000);
-        if (waited == WAIT_TIMEOUT) result = -2;
+        const DWORD waitError = GetLastError();
+        if (waited == WAIT_TIMEOUT) {
+            result = {-2, "stopped at its time-out of " + std::to_string(timeoutMs) + " ms"};
+        } else if (waited == WAIT_FAILED) {
+            result = {-1, SystemFailure("WaitForSingleObject", waitError)};
+        } else {
+            result = {-1, "WaitForSingleObject: unexpected result " + std::to_string(waited)};
+        }
+        if (!TerminateProcess(started->process, 1)) {
+            result.reason += "; " + SystemFailure("TerminateProcess", GetLastError());
+        } else if (WaitForSingleObject(started->process, 5000) != WAIT_OBJECT_0) {
+            result.reason += "; it did not end within 5 s of TerminateProcess";
+        }
     }
     CloseHandle(started->process);
     delete started;
     return result;
 }
 
-int StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                 const ProcessOutputFiles& files) {
-    return Wait(Start(token, program, arguments, files, 0), timeoutMs);
+ProcessResult StartAndWait(HANDLE token, const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                           const ProcessOutputFiles& files) {
+    std::string failure;
+    BackgroundProcess* started = Start(token, program, arguments, files, 0, &failure);
+    if (!started) return {-1, failure};
+    return Wait(started, timeoutMs);
 }
 
 // The limited twin of an elevated token, or null when the token is not the full one of a pair.
@@ -260,19 +334,19 @@ HANDLE LimitedTwinToken() {
 
 }  // namespace
 
-int RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+ProcessResult RunProcess(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
     return StartAndWait(nullptr, program, arguments, timeoutMs, {});
 }
 
-int RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
-                         const ProcessOutputFiles& files) {
+ProcessResult RunProcessWithOutput(const std::string& program, const std::string& arguments, unsigned timeoutMs,
+                                   const ProcessOutputFiles& files) {
     return StartAndWait(nullptr, program, arguments, timeoutMs, files);
 }
 
-int RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
+ProcessResult RunProcessUnelevated(const std::string& program, const std::string& arguments, unsigned timeoutMs) {
     const HANDLE limited = LimitedTwinToken();
-    if (!limited) return -3;
-    const int result = StartAndWait(limited, program, arguments, timeoutMs, {});
+    if (!limited) return {-3, "this process is not elevated or has no limited twin: there is no elevation to drop"};
+    ProcessResult result = StartAndWait(limited, program, arguments, timeoutMs, {});
     CloseHandle(limited);
     return result;
 }
@@ -280,16 +354,16 @@ int RunProcessUnelevated(const std::string& program, const std::string& argument
 bool IsTerminal(FILE* stream) { return stream && _isatty(_fileno(stream)) != 0; }
 
 BackgroundProcess* StartProcess(const std::string& program, const std::string& arguments,
-                                const ProcessOutputFiles& files) {
+                                const ProcessOutputFiles& files, std::string* failure) {
     // A group of its own, so that a Ctrl-Break can be sent to it alone.
-    return Start(nullptr, program, arguments, files, CREATE_NEW_PROCESS_GROUP);
+    return Start(nullptr, program, arguments, files, CREATE_NEW_PROCESS_GROUP, failure);
 }
 
 bool InterruptProcess(BackgroundProcess* process) {
     return process && GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process->id) != 0;
 }
 
-int WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) { return Wait(process, timeoutMs); }
+ProcessResult WaitForProcess(BackgroundProcess* process, unsigned timeoutMs) { return Wait(process, timeoutMs); }
 
 namespace {
 void (*g_interruptHandler)() = nullptr;

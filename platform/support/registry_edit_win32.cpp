@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/registry_edit.h"
+#include "platform/support/registry_edit.h"
 
 namespace platform {
 namespace {

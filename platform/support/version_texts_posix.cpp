@@ -1,5 +1,5 @@
 // version_texts_posix.cpp - ELF files carry no version resource, so no texts of one either.
-#include "platform/version_texts.h"
+#include "platform/support/version_texts.h"
 
 namespace platform {
 

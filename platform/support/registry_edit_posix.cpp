@@ -1,5 +1,5 @@
 // registry_edit_posix.cpp - test set-up of HKEY_LOCAL_MACHINE in the VELMIRA_REGISTRY_FILE file.
-#include "platform/registry_edit.h"
+#include "platform/support/registry_edit.h"
 
 #include <cstdlib>
 #include <string>

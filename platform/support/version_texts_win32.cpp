@@ -11,7 +11,7 @@
 #include <memory>
 #include <new>
 
-#include "platform/version_texts.h"
+#include "platform/support/version_texts.h"
 
 namespace platform {
 
