@@ -25,15 +25,14 @@ const CallbackSpec kStopSpec = {
 uint32_t HOST_CALL StartAcquisition(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kStartSpec.label, static_cast<long long>(channelID));
     return RunChannelCallback(kStartSpec, errorText, channelID, {}, [](const ChannelCall& call) {
-        return StartChannelAcquisition(call, g_session->Frames(), g_session->Table().count);
+        return StartChannelAcquisition(call, g_session->Table().count);
     });
 }
 
 uint32_t HOST_CALL StopAcquisition(char* errorText, int64_t channelID) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kStopSpec.label, static_cast<long long>(channelID));
-    return RunChannelCallback(kStopSpec, errorText, channelID, {}, [](const ChannelCall& call) {
-        return StopChannelAcquisition(call, g_session->Frames());
-    });
+    return RunChannelCallback(kStopSpec, errorText, channelID, {},
+                              [](const ChannelCall& call) { return StopChannelAcquisition(call); });
 }
 
 }  // namespace adapter

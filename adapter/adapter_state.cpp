@@ -1,10 +1,8 @@
-// adapter_state.cpp - definitions of the process-wide objects, in their order of creation.
+// adapter_state.cpp - definitions of the process-wide objects, in their order of creation, and
+// the SDK's frame callback that reaches the exchange among them.
 #include "adapter/adapter_state.h"
 
-#include <new>
 #include <utility>
-
-#include "adapter/frame_routing.h"
 
 namespace adapter {
 
@@ -15,17 +13,20 @@ std::atomic<bool> g_exitHandlerRunning{false};
 
 const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
 
-// Handing the path the set's address reads nothing of it: the path locks for every access.
-std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome) NO_THREAD_SAFETY_ANALYSIS {
-    return std::make_unique<AdapterSession>(
-        sdkHome, FramePath(g_loaded.frameMutex, g_loaded.startedCameras, &FrameReceivedCallback));
+void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t streamHandle, KvxFrame_t* frame) {
+    try {
+        g_loaded.frames.Deliver(cameraHandle, streamHandle, frame);
+    } catch (...) {
+        // Nothing may reach the SDK's thread; the frame is dropped.
+    }
+}
+
+std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome) {
+    return std::make_unique<AdapterSession>(sdkHome, g_loaded.frames);
 }
 
 void ReplaceSession(std::unique_ptr<AdapterSession> next) {
-    {
-        FrameLock lock(g_loaded.frameMutex, FrameLockWait());
-        std::swap(g_session, next);
-    }
+    std::swap(g_session, next);
     next.reset();
 }
 
@@ -38,14 +39,13 @@ ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, 
                        session.Table().entries[index],
                        session.Table().cameraInfos[index],
                        session.Sdk(),
-                       &session.Transform()};
+                       session.Transform(),
+                       g_loaded.frames};
 }
 
-void AbandonAtProcessEnd() NO_THREAD_SAFETY_ANALYSIS {
+void AbandonAtProcessEnd() {
     (void)g_session.release();
-    // A fresh, empty set over the old one: the old one's nodes are never freed, and the empty
-    // one's destructor frees nothing. No other thread runs any more.
-    new (&g_loaded.startedCameras) StartedCameraSet();
+    g_loaded.frames.AbandonAtProcessEnd();
 }
 
 std::chrono::milliseconds FrameLockWait() {

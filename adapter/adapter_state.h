@@ -1,9 +1,9 @@
 // adapter_state.h - the adapter's process-wide objects.
 //
-// Two kinds. What exists from the library's load on (the set of started cameras, the API mutex,
-// the frame mutex) lives in one static record, created in that order and destroyed in reverse.
-// What a start creates (both bindings and the camera table) is one AdapterSession behind one
-// pointer, installed and removed whole.
+// Two kinds. What exists from the library's load on (the API mutex and the frame exchange) lives
+// in one static record, created in that order and destroyed in reverse. What a start creates
+// (both bindings and the camera table) is one AdapterSession behind one pointer, installed and
+// removed whole.
 #pragma once
 
 #include <atomic>
@@ -13,31 +13,32 @@
 
 #include "adapter/session.h"
 #include "channel/channel_call.h"
-#include "channel/frame_path.h"
-#include "channel/frame_queue.h"
-#include "platform/thread_safety.h"
+#include "channel/frame_exchange.h"
+#include "sdk/kvx_api.h"
 
 namespace adapter {
 
+// The SDK's frame callback: hands every frame to the exchange, and lets nothing reach the SDK's
+// delivery thread.
+void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t streamHandle, KvxFrame_t* frame);
+
 struct LoadTimeState {
-    // Camera handles whose frames are stored: the frame callback drops every other camera's.
-    StartedCameraSet startedCameras GUARDED_BY(frameMutex);
     // Serialises GetVideoChannel and every host callback; never taken twice by one thread.
     std::mutex apiMutex;
-    // Guards the started cameras, the frame queues and the frame counters, and every change of
-    // the session pointer; taken after the API mutex.
-    FrameMutex frameMutex;
+    // What the host threads share with the delivery threads, under the frame mutex it owns;
+    // taken after the API mutex.
+    FrameExchange frames{&FrameReceivedCallback};
 };
 extern LoadTimeState g_loaded;
 
-// The session of the current start, or null. Replaced under the API mutex and the frame mutex
-// (the frame callback reads it under the frame mutex), never changed in place.
+// The session of the current start, or null. Replaced under the API mutex (or by the exit
+// handler), never changed in place; the delivery threads never read it.
 extern std::unique_ptr<AdapterSession> g_session;
 
-// A new session for a start from `sdkHome`, with its frame path on the load-time state.
+// A new session for a start from `sdkHome`, which installs its channels into the exchange.
 std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome);
-// Installs `next` (null: none) under the frame mutex; the old session is destroyed after the
-// mutex was given back. Safe in the exit handler.
+// Installs `next` (null: none); the old session, withdrawn from the exchange, is destroyed
+// after it. Safe in the exit handler.
 void ReplaceSession(std::unique_ptr<AdapterSession> next);
 
 // Channel `index` of the session's table, for an operation of channel/. Only while a session

@@ -29,7 +29,7 @@ uint32_t HOST_CALL GetImageStatus(char* errorText, int64_t channelID, uint32_t* 
     return RunChannelCallback(
         kStatusSpec, errorText, channelID, {{imageStatus, "imageStatus"}},
         [&](const ChannelCall& call) {
-            *imageStatus = QueueStatus(g_session->Frames(), call.entry);
+            *imageStatus = QueueStatus(call);
             return uint32_t{0};
         },
         [&] {
@@ -40,18 +40,15 @@ uint32_t HOST_CALL GetImageStatus(char* errorText, int64_t channelID, uint32_t* 
 
 uint32_t HOST_CALL GetImageAttributes(char* errorText, int64_t channelID, ImageAttributes* attributes,
                                       uint32_t* imageStatus) {
-    return RunChannelCallback(kAttributesSpec, errorText, channelID,
-                              {{attributes, "attributes"}, {imageStatus, "imageStatus"}}, [&](const ChannelCall& call) {
-                                  return DescribeOldestFrame(call, g_session->Frames(), *attributes, *imageStatus);
-                              });
+    return RunChannelCallback(
+        kAttributesSpec, errorText, channelID, {{attributes, "attributes"}, {imageStatus, "imageStatus"}},
+        [&](const ChannelCall& call) { return DescribeOldestFrame(call, *attributes, *imageStatus); });
 }
 
 uint32_t HOST_CALL GetImage(char* errorText, int64_t channelID, void* destination, uint32_t* imageStatus) {
     return RunChannelCallback(
         kImageSpec, errorText, channelID, {{imageStatus, "imageStatus"}},
-        [&](const ChannelCall& call) {
-            return DeliverOldestFrame(call, g_session->Frames(), destination, *imageStatus);
-        },
+        [&](const ChannelCall& call) { return DeliverOldestFrame(call, destination, *imageStatus); },
         [&] {
             *imageStatus = kImageStatusFailed;
             return uint32_t{1};

@@ -59,14 +59,14 @@ void BindAndStartSdk(const std::filesystem::path& sdkHome) {
     // A repeated initialisation: what the previous one opened and started is ended first, so that
     // the SDK gives the cameras to the new table and holds no buffer of the old one.
     EndPreviousStart(kEntryLabel);
-    // The frame callback reads the session under the frame mutex.
     ReplaceSession(NewSession(sdkHome));
     AdapterSession& session = *g_session;
-    if (!session.LibrariesLoaded()) return;
-
-    if (!StartSdk(session)) return;
-    AdapterLog(__LINE__, "%s\n", "EnumCameras");
-    EnumCameras(session.Sdk(), session.Table());
+    if (session.LibrariesLoaded() && StartSdk(session)) {
+        AdapterLog(__LINE__, "%s\n", "EnumCameras");
+        EnumCameras(session.Sdk(), session.Table());
+    }
+    // The table is final now, full or empty.
+    session.InstallChannels();
 }
 
 }  // namespace

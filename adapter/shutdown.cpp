@@ -39,8 +39,7 @@ bool AnyCameraOpen(const CAdapterData& table) {
 // A camera's frames are withdrawn before it is closed, so that no frame of a revoked record is
 // stored, handed out or queued again, and a later start prepares afresh on the next handle.
 void CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
-    const bool acquiring = g_session->Frames().Withdraw(call.entry, FrameLockWait());
-    CloseChannelCamera(call, messages, acquiring);
+    CloseChannelCamera(call, messages, WithdrawChannel(call, FrameLockWait()));
 }
 
 void CloseOpenCameras(const char* label, const CloseMessages& messages) {
@@ -80,7 +79,7 @@ void ShutdownAdapter() {
     // A binding that is not loaded has no entry points to call.
     if (g_session && g_session->Sdk().IsLoaded()) g_session->Sdk().KvxShutdown();
     // After the SDK stopped, so that no frame buffer is freed while the SDK may still fill it;
-    // under the frame mutex, so that a late frame callback never reads a freed table.
+    // withdrawn from the exchange first, so that a late frame callback never reads a freed table.
     ReplaceSession(nullptr);
     CloseLog();
 }

@@ -1,8 +1,7 @@
-// library_binding.cpp - loading an SDK library and binding its entry points by name.
+// library_binding.cpp - loading an SDK library, binding its entry points by name, releasing it.
 #include "binding/library_binding.h"
 
 #include <cstring>
-#include <string>
 
 #include "diag/adapter_log.h"
 
@@ -30,5 +29,16 @@ bool AssignProcAddress(platform::ModuleHandle module, const char* label, const E
 }
 
 }  // namespace binding
+
+LibraryBinding::LibraryBinding(const std::filesystem::path& sdkHome, const char* fileName, binding::LoadCall call)
+    : libraryFile_(fileName) {
+    module_ = binding::LoadApiLibrary(sdkHome, libraryFile_.c_str(), call);
+    loaded_ = module_ != nullptr;
+}
+
+LibraryBinding::~LibraryBinding() {
+    if (module_) platform::FreeLibraryModule(module_);
+    module_ = nullptr;
+}
 
 }  // namespace adapter

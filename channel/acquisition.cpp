@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "channel/camera_lifecycle.h"
 #include "channel/host_image_type.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
@@ -62,7 +63,7 @@ bool PrepareConversion(const ChannelCall& call) {
                    kAllocateLabel, call.PrintedChannel(), static_cast<unsigned long long>(bytes));
         return false;
     }
-    const KvxError_t status = call.transform->KvxSetImageInfoFromPixelFormat(
+    const KvxError_t status = call.transform.KvxSetImageInfoFromPixelFormat(
         kKvxPixelFormatRgb8, static_cast<uint32_t>(width), static_cast<uint32_t>(height), target.Record());
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. channelID=%lld. KvxSetImageInfoFromPixelFormat. Reason=%s (%d)\n",
@@ -74,11 +75,8 @@ bool PrepareConversion(const ChannelCall& call) {
 
 // KvxFrameRevokeAll after a failed start; its own failure is only logged.
 void RevokeAfterFailure(const ChannelCall& call) {
-    const KvxError_t status = call.sdk.KvxFrameRevokeAll(call.entry.cameraHandle);
-    if (status == KvxErrorSuccess) {
-        call.entry.framesAnnounced = false;
-        return;
-    }
+    const KvxError_t status = RevokeRecords(call);
+    if (status == KvxErrorSuccess) return;
     AdapterLog(__LINE__, "%s: ERROR. KvxFrameRevokeAll failed. ChannelID=%lld. Reason=%s (%d).\n", call.label,
                call.PrintedChannel(), StatusName(status), status);
 }
@@ -86,11 +84,8 @@ void RevokeAfterFailure(const ChannelCall& call) {
 bool AnnounceFrames(const ChannelCall& call) {
     ChannelEntry& entry = call.entry;
     for (size_t i = 0; i < entry.frames.size(); ++i) {
-        const KvxError_t status = call.sdk.KvxFrameAnnounce(entry.cameraHandle, entry.frames[i].Frame(), kKvxFrameSize);
-        if (status == KvxErrorSuccess) {
-            entry.framesAnnounced = true;
-            continue;
-        }
+        const KvxError_t status = AnnounceRecord(call, entry.frames[i]);
+        if (status == KvxErrorSuccess) continue;
         ReportFailure(call.errorText, "%s: ERROR. KvxFrameAnnounce failed. ChannelID=%lld. Reason=%s (%d).", call.label,
                       call.PrintedChannel(), StatusName(status), status);
         RevokeAfterFailure(call);
@@ -117,11 +112,11 @@ void UndoCaptureStart(const ChannelCall& call) {
     RevokeAfterFailure(call);
 }
 
-bool QueueFrames(const ChannelCall& call, FramePath& frames) {
+bool QueueFrames(const ChannelCall& call) {
     ChannelEntry& entry = call.entry;
     for (size_t i = 0; i < entry.frames.size(); ++i) {
         const KvxError_t status =
-            call.sdk.KvxCaptureFrameQueue(entry.cameraHandle, entry.frames[i].Frame(), frames.FrameCallback());
+            call.sdk.KvxCaptureFrameQueue(entry.cameraHandle, entry.frames[i].Frame(), call.frames.FrameCallback());
         if (status == KvxErrorSuccess) continue;
         ReportFailure(call.errorText, "%s: ERROR. KvxCaptureFrameQueue failed. ChannelID=%lld. Reason=%s (%d).\n",
                       call.label, call.PrintedChannel(), StatusName(status), status);
@@ -135,7 +130,7 @@ bool QueueFrames(const ChannelCall& call, FramePath& frames) {
 // streams already (the host ran "AcquisitionStart" itself, or an earlier host left it running)
 // fills each record the moment it is queued, and a frame dropped for want of admission never
 // comes back. `admitted` tells whether this call admitted it.
-bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) {
+bool PrepareCapture(const ChannelCall& call, bool& admitted) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     if (!AnnounceFrames(call)) return false;
     const KvxError_t status = call.sdk.KvxCaptureStart(handle);
@@ -149,12 +144,12 @@ bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) 
     }
     AdapterLog(__LINE__, "%s: KvxCaptureStart success. ChannelID=%lld Camera=0x%08X\n", call.label,
                call.PrintedChannel(), PrintedCamera(handle));
-    admitted = frames.Admit(handle);
-    if (QueueFrames(call, frames)) return true;
+    admitted = call.frames.Admit(handle);
+    if (QueueFrames(call)) return true;
     // Frames stored meanwhile belong to records about to be revoked.
-    if (admitted) frames.Refuse(handle);
+    if (admitted) call.frames.Refuse(handle);
     admitted = false;
-    frames.Discard(call.entry);
+    call.frames.Discard(call.entry);
     UndoCaptureStart(call);
     return false;
 }
@@ -162,15 +157,15 @@ bool PrepareCapture(const ChannelCall& call, FramePath& frames, bool& admitted) 
 // The camera's frames are admitted before the command runs, so that none that arrives between
 // the command and the admission is lost; a failed command takes back the admission only when
 // this call made it (here or in the preparation before it).
-bool RunAcquisitionStart(const ChannelCall& call, FramePath& frames, bool admittedByThisCall) {
+bool RunAcquisitionStart(const ChannelCall& call, bool admittedByThisCall) {
     const KvxHandle_t handle = call.entry.cameraHandle;
     AdapterLog(__LINE__, "%s: KvxCaptureFrameQueue success.\n", call.label);
-    const bool admittedNow = frames.Admit(handle) || admittedByThisCall;
+    const bool admittedNow = call.frames.Admit(handle) || admittedByThisCall;
     const KvxError_t status = call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStart");
     if (status != KvxErrorSuccess) {
         ReportFailure(call.errorText, "%s: ERROR. AcquisitionStart failed. ChannelID=%lld. Reason=%s (%d).", call.label,
                       call.PrintedChannel(), StatusName(status), status);
-        if (admittedNow) frames.Refuse(handle);
+        if (admittedNow) call.frames.Refuse(handle);
         return false;
     }
     AdapterLog(__LINE__, "%s: KvxFeatureCommandRun->AcquisitionStart success.\n", call.label);
@@ -200,10 +195,6 @@ bool StopStep(const ChannelCall& call, unsigned line, KvxError_t status, const c
 
 bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     AdapterLog(__LINE__, "%s: channelID=%lld\n", kAllocateLabel, call.PrintedChannel());
-    if (!call.transform) {
-        AdapterLog(__LINE__, "%s: ERROR. Invalid class pointer.\n", kAllocateLabel);
-        return false;
-    }
     ChannelEntry& entry = call.entry;
     const KvxHandle_t handle = entry.cameraHandle;
     uint32_t payloadSize = 0;
@@ -213,8 +204,7 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
         return false;
     }
     // Records the SDK holds must neither move nor change size under it.
-    const bool held = entry.acquisitionStarted || entry.framesAnnounced;
-    if (held && !RecordsFit(entry.frames, FrameCountFor(payloadSize), payloadSize)) {
+    if (entry.RecordsHeld() && !RecordsFit(entry.frames, FrameCountFor(payloadSize), payloadSize)) {
         AdapterLog(__LINE__,
                    "%s: ERROR. channelID=%lld. The payload size changed to %u bytes while the SDK holds the frame "
                    "buffers. Stop the acquisition first.\n",
@@ -247,7 +237,7 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
     return PrepareConversion(call);
 }
 
-uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uint32_t cameraCount) {
+uint32_t StartChannelAcquisition(const ChannelCall& call, uint32_t cameraCount) {
     ChannelEntry& entry = call.entry;
     if (!AllocateVideoBuffers(call, cameraCount)) {
         ReportFailure(call.errorText, "%s: ERROR. AllocVideoBuffers failed.", call.label);
@@ -255,42 +245,41 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uin
     }
     bool preparedNow = false;
     bool admitted = false;
-    if (!entry.acquisitionStarted) {
-        if (!PrepareCapture(call, frames, admitted)) return 1;
-        entry.acquisitionStarted = true;
+    if (!entry.Capturing()) {
+        if (!PrepareCapture(call, admitted)) return 1;
+        BeginCapturing(entry);
         preparedNow = true;
     }
     uint32_t result = 1;
     // In manual mode the command runs once per preparation, and again while a failed one left the
     // camera's frames refused: else no frame could ever arrive.
     const bool manual = entry.triggerMode == kTriggerModeManual;
-    if (!manual || preparedNow || !frames.IsAdmitted(entry.cameraHandle)) {
-        if (RunAcquisitionStart(call, frames, admitted)) result = 0;
+    if (!manual || preparedNow || !call.frames.IsAdmitted(entry.cameraHandle)) {
+        if (RunAcquisitionStart(call, admitted)) result = 0;
     }
     if (manual && FireSoftwareTrigger(call)) result = 0;
     return result;
 }
 
-uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames) {
+uint32_t StopChannelAcquisition(const ChannelCall& call) {
     ChannelEntry& entry = call.entry;
     const KvxHandle_t handle = entry.cameraHandle;
     if (!StopStep(call, __LINE__, call.sdk.KvxFeatureCommandRun(handle, "AcquisitionStop"),
                   "%s: ERROR. AcquisitionStop command failed. channelID=%lld. Reason=%s (%d)."))
         return 1;
-    frames.Refuse(handle);
+    call.frames.Refuse(handle);
     AdapterLog(__LINE__, "%s. channelID=%d Camera: 0x%08X\n", call.label, call.index, PrintedCamera(handle));
     if (!StopStep(call, __LINE__, call.sdk.KvxCaptureEnd(handle),
                   "%s: ERROR. KvxCaptureEnd failed. channelID=%lld. Reason=%s (%d).") ||
         !StopStep(call, __LINE__, call.sdk.KvxCaptureQueueFlush(handle),
                   "%s: ERROR. KvxCaptureQueueFlush failed. channelID=%lld. Reason=%s (%d).") ||
-        !StopStep(call, __LINE__, call.sdk.KvxFrameRevokeAll(handle),
+        !StopStep(call, __LINE__, RevokeRecords(call),
                   "%s: ERROR. KvxFrameRevokeAll failed. channelID=%lld. Reason=%s (%d)."))
         return 1;
-    entry.framesAnnounced = false;
-    frames.Discard(entry);
-    entry.acquisitionStarted = false;
+    call.frames.Discard(entry);
+    EndCapturing(entry);
     // No frame of this camera reaches the counters since it was refused.
-    const FrameCounts counts = frames.TakeCounts(entry);
+    const FrameCounts counts = call.frames.TakeCounts(entry);
     AdapterLog(__LINE__, "%s. channelID=%d FramesReceived=%u (Complete=%u, Incomplete=%u)\n", call.label, call.index,
                counts.complete + counts.incomplete, counts.complete, counts.incomplete);
     return 0;

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "channel/channel_call.h"
-#include "channel/frame_path.h"
 
 namespace adapter {
 
@@ -17,10 +16,10 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount);
 // The steps of a start once the channel is admitted: buffers, then (on a channel not started
 // yet) announcement, capture start and queueing, then "AcquisitionStart" and the software
 // trigger as the trigger mode asks. Returns the host's result.
-uint32_t StartChannelAcquisition(const ChannelCall& call, FramePath& frames, uint32_t cameraCount);
+uint32_t StartChannelAcquisition(const ChannelCall& call, uint32_t cameraCount);
 
 // The steps of a stop: "AcquisitionStop", frames dropped from then on, capture end, flush,
 // revocation, the queue emptied and the counters reported. Does only as much as succeeds.
-uint32_t StopChannelAcquisition(const ChannelCall& call, FramePath& frames);
+uint32_t StopChannelAcquisition(const ChannelCall& call);
 
 }  // namespace adapter

@@ -1,4 +1,4 @@
-// camera_lifecycle.cpp - opening a channel's camera on demand and closing it again.
+// camera_lifecycle.cpp - a channel's camera from its opening to its close, and every change of its state.
 #include "channel/camera_lifecycle.h"
 
 #include "channel/channel_opening.h"
@@ -22,6 +22,56 @@ bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode) {
                call.info.model, call.info.cameraId);
     if (mode == OnDemandOpen::kOpenAndNegotiate) GigEAdjustPacketSize(call.sdk, handle);
     return true;
+}
+
+bool OpenCameraToExamine(const ChannelCall& call) {
+    KvxHandle_t handle = nullptr;
+    const KvxError_t status = call.sdk.KvxCameraOpen(call.info.cameraId, KvxAccessModeFull, &handle);
+    if (status != KvxErrorSuccess) {
+        ReportFailure(call.errorText, "%s: ERROR. Error while opening camera. ChannelID=%d. Reason=%s (%d)", call.label,
+                      call.index, StatusName(status), status);
+        return false;
+    }
+    AdapterLog(__LINE__, "%s: Camera OPENED successfully. channelID %d (%s [%s])\n", call.label, call.index,
+               call.info.model, call.info.cameraId);
+    call.entry.cameraHandle = handle;
+    return true;
+}
+
+void CloseExaminedCamera(const ChannelCall& call) {
+    const KvxError_t status = call.sdk.KvxCameraClose(call.entry.cameraHandle);
+    if (status == KvxErrorSuccess) {
+        call.entry.cameraHandle = nullptr;
+        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", call.label, call.index,
+                   call.info.model, call.info.cameraId);
+        return;
+    }
+    ReportFailure(call.errorText, "%s: ERROR. Error while closing camera. ChannelID=%d. Reason=%s (%d)", call.label,
+                  call.index, StatusName(status), status);
+}
+
+KvxError_t AnnounceRecord(const ChannelCall& call, FrameRecord& record) {
+    const KvxError_t status = call.sdk.KvxFrameAnnounce(call.entry.cameraHandle, record.Frame(), kKvxFrameSize);
+    if (status == KvxErrorSuccess) call.entry.framesAnnounced = true;
+    return status;
+}
+
+KvxError_t RevokeRecords(const ChannelCall& call) {
+    const KvxError_t status = call.sdk.KvxFrameRevokeAll(call.entry.cameraHandle);
+    if (status == KvxErrorSuccess) call.entry.framesAnnounced = false;
+    return status;
+}
+
+void BeginCapturing(ChannelEntry& entry) { entry.acquisitionStarted = true; }
+void EndCapturing(ChannelEntry& entry) { entry.acquisitionStarted = false; }
+
+bool WithdrawChannel(const ChannelCall& call, std::chrono::milliseconds wait) {
+    // Whether the camera was still admitted does not matter here: a capture whose start command
+    // failed is refused and still streams into its engine.
+    (void)call.frames.Withdraw(call.entry.cameraHandle, call.entry, wait);
+    const bool capturing = call.entry.Capturing();
+    EndCapturing(call.entry);
+    return capturing;
 }
 
 void CloseCameraHandle(const ChannelCall& call) {
@@ -53,9 +103,7 @@ void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages, 
     if (acquiring) EndStreaming(call, messages);
     if (call.sdk.KvxCaptureQueueFlush(handle) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.flushFailed, call.label, static_cast<long long>(call.index));
-    if (call.sdk.KvxFrameRevokeAll(handle) == KvxErrorSuccess)
-        call.entry.framesAnnounced = false;
-    else
+    if (RevokeRecords(call) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.revokeFailed, call.label, static_cast<long long>(call.index));
     CloseCameraHandle(call);
 }

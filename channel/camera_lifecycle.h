@@ -1,5 +1,11 @@
-// camera_lifecycle.h - opening a channel's camera on demand and closing it again.
+// camera_lifecycle.h - a channel's camera from its opening to its close: every change of the
+// channel's state (its camera handle, whether it captures, whether the SDK holds its records).
+//
+// Only the functions here write that state, each on a host thread under the API mutex, and each
+// right after the SDK call that changed it succeeded; everything else asks the entry's questions.
 #pragma once
+
+#include <chrono>
 
 #include "channel/channel_call.h"
 
@@ -15,6 +21,25 @@ enum class OnDemandOpen {
 // Opens the camera when the entry holds no handle. False when the SDK refused; the failure is
 // reported to the host. The camera stays open for later callbacks.
 bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode);
+
+// Opens the camera for the channel's examination at its hand-out; false (reported to the host)
+// when the SDK refused.
+bool OpenCameraToExamine(const ChannelCall& call);
+// Closes the examined camera again; a refusal is reported to the host and leaves the handle.
+void CloseExaminedCamera(const ChannelCall& call);
+
+// Announces one of the channel's records to the SDK; from its success on the SDK holds records.
+KvxError_t AnnounceRecord(const ChannelCall& call, FrameRecord& record);
+// Revokes every record of the channel's camera; on success the SDK holds none any more.
+KvxError_t RevokeRecords(const ChannelCall& call);
+// The capture was prepared (announced, started, queued), or ended by a stop.
+void BeginCapturing(ChannelEntry& entry);
+void EndCapturing(ChannelEntry& entry);
+
+// Before the channel's camera is closed: its frames are withdrawn from the exchange and the
+// channel no longer captures. True when it captured until now, so that the close ends the
+// streaming first. `wait` bounds the wait for the frame mutex (see FrameLock).
+bool WithdrawChannel(const ChannelCall& call, std::chrono::milliseconds wait);
 
 // The operations that close cameras word their failures differently.
 struct CloseMessages {

@@ -1,7 +1,9 @@
-// channel_call.h - what an operation on one channel is handed: its channel and the bindings.
+// channel_call.h - what an operation on one channel is handed: its channel, the bindings and the
+// frame exchange.
 //
 // The adapter's process-wide state stays in adapter/; an operation here sees only the channel it
-// works on, so it can be tested without the entry point.
+// works on and what it shares with the delivery threads, so it can be tested without the entry
+// point.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
 #include "channel/channel_entry.h"
+#include "channel/frame_exchange.h"
 
 namespace adapter {
 
@@ -20,7 +23,8 @@ struct ChannelCall {
     ChannelEntry& entry;
     const KvxCameraInfo& info;
     CKorvelAPIAccess& sdk;
-    CQLIImageTransformAPIAccess* transform;  // null where the operation needs none
+    CQLIImageTransformAPIAccess& transform;
+    FrameExchange& frames;
 
     // The channel as messages print it with "%lld".
     long long PrintedChannel() const { return static_cast<long long>(channelID); }

@@ -35,16 +35,28 @@ enum : int32_t {
 };
 
 struct ChannelEntry {
-    KvxHandle_t cameraHandle = nullptr;                 // empty while the camera is closed
+    // The channel's state: written only by the camera's life (camera_lifecycle.cpp), on a host
+    // thread under the API mutex; the delivery threads never read it.
+    KvxHandle_t cameraHandle = nullptr;  // empty while the camera is closed
+    // Prepared for capture (announced, capture engine started, records queued) and not stopped
+    // or withdrawn since.
+    bool acquisitionStarted = false;
+    // The SDK holds the records' addresses: announced and not revoked since.
+    bool framesAnnounced = false;
+
+    // The questions asked of that state.
+    // The SDK may hold the records: they must neither move nor change size.
+    bool RecordsHeld() const { return acquisitionStarted || framesAnnounced; }
+    // The capture was prepared and is not stopped: a start need not prepare again, a close ends
+    // the streaming first.
+    bool Capturing() const { return acquisitionStarted; }
+
     std::vector<FeatureRecord> featureInfos;            // in the SDK's listing order
     std::vector<CompatibleFeature> compatibleFeatures;  // sorted by name
     FrameRecords frames;                                // announced to the SDK during acquisition
     FrameQueue frameQueue;                              // under the frame mutex
     ConvertedImage convertedImage;                      // without a buffer frames are copied as they are
     FrameCounters frameCounters;                        // under the frame mutex
-    bool acquisitionStarted = false;
-    // The SDK holds the records' addresses: announced and not revoked since.
-    bool framesAnnounced = false;
     int32_t triggerMode = kTriggerModeManual;
     bool bExposureTimeAvail = false;
     bool bExposureTimeAbsAvail = false;

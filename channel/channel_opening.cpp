@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "channel/camera_lifecycle.h"
 #include "channel/command_completion.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
@@ -164,34 +165,13 @@ bool ExamineCamera(const ChannelCall& call, VideoChannelDescriptor& descriptor) 
     return !failure.Failed();
 }
 
-void CloseExaminedCamera(const ChannelCall& call) {
-    const KvxError_t status = call.sdk.KvxCameraClose(call.entry.cameraHandle);
-    if (status == KvxErrorSuccess) {
-        call.entry.cameraHandle = nullptr;
-        AdapterLog(__LINE__, "%s: Camera CLOSED successfully. channelID %d (%s [%s])\n", call.label, call.index,
-                   call.info.model, call.info.cameraId);
-        return;
-    }
-    ReportFailure(call.errorText, "%s: ERROR. Error while closing camera. ChannelID=%d. Reason=%s (%d)", call.label,
-                  call.index, StatusName(status), status);
-}
-
 }  // namespace
 
 bool OpenAndExamineChannel(const ChannelCall& call, VideoChannelDescriptor& descriptor) {
     FillNames(call.sdk, descriptor, call.info);
 
-    KvxHandle_t handle = nullptr;
-    const KvxError_t status = call.sdk.KvxCameraOpen(call.info.cameraId, KvxAccessModeFull, &handle);
-    if (status != KvxErrorSuccess) {
-        ReportFailure(call.errorText, "%s: ERROR. Error while opening camera. ChannelID=%d. Reason=%s (%d)", call.label,
-                      call.index, StatusName(status), status);
-        return false;
-    }
-    AdapterLog(__LINE__, "%s: Camera OPENED successfully. channelID %d (%s [%s])\n", call.label, call.index,
-               call.info.model, call.info.cameraId);
-    call.entry.cameraHandle = handle;
-    GigEAdjustPacketSize(call.sdk, handle);
+    if (!OpenCameraToExamine(call)) return false;
+    GigEAdjustPacketSize(call.sdk, call.entry.cameraHandle);
 
     const bool usable = ExamineCamera(call, descriptor);
     CloseExaminedCamera(call);

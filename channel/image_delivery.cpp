@@ -51,7 +51,7 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
     source.size = kKvxImageSize;
     source.data = frame.buffer;
     KvxError_t status =
-        call.transform->KvxSetImageInfoFromPixelFormat(frame.pixelFormat, frame.width, frame.height, &source);
+        call.transform.KvxSetImageInfoFromPixelFormat(frame.pixelFormat, frame.width, frame.height, &source);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. KvxSetImageInfoFromPixelFormat failed. Reason=%s (%d)\n", call.label,
                    StatusName(status), status);
@@ -69,7 +69,7 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
         return false;
     }
     ConvertedImage& target = call.entry.convertedImage;
-    status = call.transform->KvxImageTransform(&source, target.Record(), nullptr, 0u);
+    status = call.transform.KvxImageTransform(&source, target.Record(), nullptr, 0u);
     if (status != KvxErrorSuccess) {
         AdapterLog(__LINE__, "%s: ERROR. KvxImageTransform failed. Reason=%s (%d)\n", call.label, StatusName(status),
                    status);
@@ -82,8 +82,9 @@ bool ConvertToPlanes(const ChannelCall& call, const KvxFrame_t& frame, void* des
 
 // The frame goes back to the SDK for the next image; if it cannot, it is out of circulation until
 // the next preparation.
-void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame) {
-    const KvxError_t status = call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, frames.FrameCallback());
+void GiveFrameBack(const ChannelCall& call, KvxFrame_t* frame) {
+    const KvxError_t status =
+        call.sdk.KvxCaptureFrameQueue(call.entry.cameraHandle, frame, call.frames.FrameCallback());
     if (status == KvxErrorSuccess) return;
     char text[kHostTextSize];
     FormatErrorText(text, sizeof text, "%s: ERROR while re-queuing frame. channelID=%lld. Reason=%s (%d)", call.label,
@@ -94,13 +95,12 @@ void GiveFrameBack(const ChannelCall& call, FramePath& frames, KvxFrame_t* frame
 
 }  // namespace
 
-uint32_t QueueStatus(FramePath& frames, const ChannelEntry& entry) {
-    return frames.Waiting(entry) == 0 ? kImageStatusEmpty : kImageStatusReady;
+uint32_t QueueStatus(const ChannelCall& call) {
+    return call.frames.Waiting(call.entry) == 0 ? kImageStatusEmpty : kImageStatusReady;
 }
 
-uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAttributes& attributes,
-                             uint32_t& imageStatus) {
-    const KvxFrame_t* frame = frames.Oldest(call.entry);
+uint32_t DescribeOldestFrame(const ChannelCall& call, ImageAttributes& attributes, uint32_t& imageStatus) {
+    const KvxFrame_t* frame = call.frames.Oldest(call.entry);
     if (!frame) {
         imageStatus = kImageStatusEmpty;
         return 0;
@@ -122,14 +122,14 @@ uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAt
     return 0;
 }
 
-uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* destination, uint32_t& imageStatus) {
+uint32_t DeliverOldestFrame(const ChannelCall& call, void* destination, uint32_t& imageStatus) {
     if (!destination) {
         ReportFailure(call.errorText, "%s: ERROR. Invalid destination pointer. channelID=%lld.", call.label,
                       call.PrintedChannel());
         imageStatus = kImageStatusFailed;
         return 1;
     }
-    KvxFrame_t* frame = frames.Oldest(call.entry);
+    KvxFrame_t* frame = call.frames.Oldest(call.entry);
     if (!frame) {
         AdapterLog(__LINE__, "%s: ERRIR, FIFO empty, pending.", call.label);
         imageStatus = kImageStatusEmpty;
@@ -144,7 +144,7 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* de
     else
         delivered = ConvertToPlanes(call, *frame, destination);
     // A frame that could not be converted leaves the queue as well: it would fail again.
-    frames.RemoveOldest(call.entry);
+    call.frames.RemoveOldest(call.entry);
     imageStatus = kImageStatusReady;
     uint32_t result = 0;
     if (!delivered) {
@@ -153,7 +153,7 @@ uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* de
         imageStatus = kImageStatusFailed;
         result = 1;
     }
-    GiveFrameBack(call, frames, frame);
+    GiveFrameBack(call, frame);
     return result;
 }
 

@@ -4,21 +4,19 @@
 #include <cstdint>
 
 #include "channel/channel_call.h"
-#include "channel/frame_path.h"
 #include "host/image_attributes.h"
 
 namespace adapter {
 
 // kImageStatusEmpty while no frame waits, else kImageStatusReady.
-uint32_t QueueStatus(FramePath& frames, const ChannelEntry& entry);
+uint32_t QueueStatus(const ChannelCall& call);
 
 // Describes the oldest frame without removing it. Writes the status word; returns the result.
-uint32_t DescribeOldestFrame(const ChannelCall& call, FramePath& frames, ImageAttributes& attributes,
-                             uint32_t& imageStatus);
+uint32_t DescribeOldestFrame(const ChannelCall& call, ImageAttributes& attributes, uint32_t& imageStatus);
 
 // Copies (mono) or converts (colour, as three planes) the oldest frame into the host's buffer,
 // removes it from the queue and gives it back to the SDK. Writes the status word; returns the
 // result.
-uint32_t DeliverOldestFrame(const ChannelCall& call, FramePath& frames, void* destination, uint32_t& imageStatus);
+uint32_t DeliverOldestFrame(const ChannelCall& call, void* destination, uint32_t& imageStatus);
 
 }  // namespace adapter

@@ -218,6 +218,12 @@ KvxSimFrameCounters SimControl::FrameCounters(const char* cameraId) const {
     return counters;
 }
 
+KvxSimCaptureState SimControl::CaptureState(const char* cameraId) const {
+    KvxSimCaptureState state = {};
+    EXPECT_EQ(controls_.KvxSim_ReadCaptureState(cameraId, &state), 0) << "no camera " << cameraId;
+    return state;
+}
+
 int32_t SimControl::SetInt(const char* cameraId, const char* feature, int64_t value) {
     return intSet_(controls_.KvxSim_CameraHandle(cameraId), feature, value);
 }

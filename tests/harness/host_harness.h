@@ -96,6 +96,8 @@ public:
     // writes through the SDK's own entry points on the camera's handle (their status).
     int32_t FireLineEdge(const char* cameraId, const char* line, bool rising = true);
     KvxSimFrameCounters FrameCounters(const char* cameraId) const;
+    // Where the camera's records are and whether its capture engine runs and it acquires.
+    KvxSimCaptureState CaptureState(const char* cameraId) const;
     int32_t SetInt(const char* cameraId, const char* feature, int64_t value);
     int32_t SetEnum(const char* cameraId, const char* feature, const char* entry);
 

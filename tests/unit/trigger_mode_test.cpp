@@ -3,6 +3,7 @@
 // on a camera of the simulated SDK.
 #include <gtest/gtest.h>
 
+#include "binding/image_transform_api_access.h"
 #include "binding/korvel_api_access.h"
 #include "channel/common_params_setup.h"
 #include "host/common_params.h"
@@ -35,7 +36,9 @@ TEST(TriggerMode, OnlyFlagsOfZeroAndOneChooseAMode) {
     ChannelEntry entry;
     ASSERT_EQ(sdk.KvxCameraOpen(info.cameraId, KvxAccessModeFull, &entry.cameraHandle), KvxErrorSuccess);
     char errorText[kHostTextSize];
-    const ChannelCall call{"SetupCommonParams", errorText, 0, 0, entry, info, sdk, nullptr};
+    CQLIImageTransformAPIAccess transform(harness::KorvexHome());
+    FrameExchange frames(nullptr);
+    const ChannelCall call{"SetupCommonParams", errorText, 0, 0, entry, info, sdk, transform, frames};
 
     const ModeRow rows[] = {
         {0, 0, kTriggerModeHardwareSemiAuto, kTriggerModeManual},
