@@ -48,22 +48,15 @@ DoorEnvironment::~DoorEnvironment() {
     fs::remove_all(folder_, ignored);
 }
 
-SimulatorControl::SimulatorControl() {
-    const fs::path path = BuildFolder() / "korvex-home" / "bin" / platform::kSdkLibraryFile;
-    module_ = platform::LoadLibraryPlain(path.string().c_str());
-    if (module_ == nullptr) return;
-    commandRun_ = ExportedFunction<decltype(commandRun_)>(module_, "KvxFeatureCommandRun");
-    if (!controls_.Resolve([&](const char* name) { return platform::FindSymbol(module_, name); }, true)) {
-        controls_ = KvxSimControls{};
-        commandRun_ = nullptr;
-        return;
-    }
+SimulatorControl::SimulatorControl()
+    : library_((BuildFolder() / "korvex-home" / "bin" / platform::kSdkLibraryFile).string(), true) {
+    if (!library_.Complete()) return;
+    commandRun_ = library_.Entry<decltype(commandRun_)>("KvxFeatureCommandRun");
     controls_.KvxSim_SetJournal(0);
 }
 
 SimulatorControl::~SimulatorControl() {
-    if (controls_.KvxSim_SetJournal) controls_.KvxSim_SetJournal(1);
-    if (module_ != nullptr) platform::FreeLibraryModule(module_);
+    if (library_.Complete()) controls_.KvxSim_SetJournal(1);
 }
 
 bool SimulatorControl::LoadConfiguration(const std::string& json) const {

@@ -12,7 +12,7 @@
 
 #include "host/image_attributes.h"
 #include "host/video_channel_descriptor.h"
-#include "sim/kvxsim_control.h"
+#include "sim/sim_control_library.h"
 #include "tests/harness/sim_configs.h"
 #include "tools/adapter_loader.h"
 
@@ -40,7 +40,7 @@ public:
     SimulatorControl(const SimulatorControl&) = delete;
     SimulatorControl& operator=(const SimulatorControl&) = delete;
 
-    bool Loaded() const { return module_ != nullptr && commandRun_ != nullptr; }
+    bool Loaded() const { return commandRun_ != nullptr; }
     bool LoadConfiguration(const std::string& json) const;
     int32_t FireLineEdge(const char* cameraId, const char* line) const;
     KvxSimFrameCounters FrameCounters(const char* cameraId) const;
@@ -49,8 +49,8 @@ public:
     int32_t RunCameraCommand(const char* cameraId, const char* command) const;
 
 private:
-    void* module_ = nullptr;
-    KvxSimControls controls_;
+    SimControlLibrary library_;
+    const KvxSimControls& controls_ = library_.Controls();
     int32_t(PLATFORM_CALL* commandRun_)(void*, const char*) = nullptr;
 };
 

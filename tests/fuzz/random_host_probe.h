@@ -5,28 +5,25 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-#include "sim/kvxsim_control.h"
+#include "sim/sim_control_library.h"
 
 namespace randomhost {
 
 class SimProbe {
 public:
     explicit SimProbe(const std::string& libraryPath);
-    ~SimProbe();
     SimProbe(const SimProbe&) = delete;
     SimProbe& operator=(const SimProbe&) = delete;
 
-    bool Loaded() const { return loaded_; }
+    bool Loaded() const { return library_.Complete(); }
     bool CaptureState(const std::string& cameraId, KvxSimCaptureState& state) const;
     bool Counters(const std::string& cameraId, KvxSimFrameCounters& counters) const;
     // The ID of the camera the SDK lists at `index` now; empty when there is none.
     std::string ListedCamera(int32_t index) const;
 
 private:
-    platform::ModuleHandle module_ = nullptr;
-    KvxSimControls controls_;
-    bool loaded_ = false;
+    SimControlLibrary library_;
+    const KvxSimControls& controls_ = library_.Controls();
 };
 
 }  // namespace randomhost

@@ -147,26 +147,20 @@ std::string TestEnvironment::JournalPath() const { return JoinPath(tempDir_, "jo
 
 std::vector<std::string> TestEnvironment::JournalFileLines() const { return SplitLines(ReadFile(JournalPath())); }
 
-SimControl::SimControl(const std::string& home, const char* libraryFile) {
-    const std::string path = JoinPath(JoinPath(home, "bin"), libraryFile);
-    module_ = platform::LoadLibraryPlain(path.c_str());
-    if (!module_) {
-        ADD_FAILURE() << "cannot load the simulated SDK " << path;
+SimControl::SimControl(const std::string& home, const char* libraryFile)
+    : library_(JoinPath(JoinPath(home, "bin"), libraryFile), std::string(libraryFile) == platform::kSdkLibraryFile) {
+    if (!library_.Loaded()) {
+        ADD_FAILURE() << "cannot load the simulated SDK " << JoinPath(JoinPath(home, "bin"), libraryFile);
         return;
     }
-    const bool camera = std::string(libraryFile) == platform::kSdkLibraryFile;
-    const bool complete =
-        controls_.Resolve([&](const char* name) { return platform::FindSymbol(module_, name); }, camera);
-    if (!complete) ADD_FAILURE() << "the simulated library lacks its control functions";
-    if (!camera) return;
-    intSet_ = ExportedFunction<decltype(intSet_)>(module_, "KvxFeatureIntSet");
-    enumSet_ = ExportedFunction<decltype(enumSet_)>(module_, "KvxFeatureEnumSet");
+    if (!library_.Complete()) ADD_FAILURE() << "the simulated library lacks its control functions";
+    if (std::string(libraryFile) != platform::kSdkLibraryFile) return;
+    intSet_ = library_.Entry<decltype(intSet_)>("KvxFeatureIntSet");
+    enumSet_ = library_.Entry<decltype(enumSet_)>("KvxFeatureEnumSet");
     if (!intSet_ || !enumSet_) ADD_FAILURE() << "the simulated SDK lacks its feature writes";
 }
 
-SimControl::~SimControl() {
-    if (module_) platform::FreeLibraryModule(module_);
-}
+SimControl::~SimControl() = default;
 
 void SimControl::LoadConfiguration(const std::string& json) {
     ASSERT_EQ(controls_.KvxSim_LoadConfiguration(json.c_str()), 0) << "invalid simulator configuration:\n" << json;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/video_channel_descriptor.h"
-#include "sim/kvxsim_control.h"
+#include "sim/sim_control_library.h"
 #include "tools/adapter_loader.h"
 
 namespace harness {
@@ -102,8 +102,8 @@ public:
     int32_t SetEnum(const char* cameraId, const char* feature, const char* entry);
 
 private:
-    platform::ModuleHandle module_ = nullptr;
-    KvxSimControls controls_;
+    SimControlLibrary library_;
+    const KvxSimControls& controls_ = library_.Controls();
     int32_t(PLATFORM_CALL* intSet_)(void*, const char*, int64_t) = nullptr;
     int32_t(PLATFORM_CALL* enumSet_)(void*, const char*, const char*) = nullptr;
 };

@@ -8,9 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-#include "sim/kvxsim_control.h"
-#include "sim/kvxsim_listing_control.h"
+#include "sim/sim_control_library.h"
 
 namespace zikhost {
 
@@ -18,19 +16,19 @@ class TriggerLine {
 public:
     // Looks for the simulator's controls in the camera SDK library of `sdkHome`.
     explicit TriggerLine(const std::string& sdkHome);
-    ~TriggerLine();
     TriggerLine(const TriggerLine&) = delete;
     TriggerLine& operator=(const TriggerLine&) = delete;
 
-    bool Simulated() const { return controls_.KvxSim_ListedCameraId && controls_.KvxSim_FireLineEdge; }
+    bool Simulated() const {
+        return library_.Controls().KvxSim_ListedCameraId && library_.Controls().KvxSim_FireLineEdge;
+    }
     // Fires one edge on the input `line` of the camera at `cameraIndex` of the listing (the
     // channel index): the number of triggers it fired, -1 when the simulator refused it.
     int32_t Fire(int32_t cameraIndex, const std::string& line, bool rising) const;
 
 private:
-    platform::ModuleHandle module_ = nullptr;
     // Only the two this host needs are used; another SDK has none of them.
-    KvxSimControls controls_;
+    SimControlLibrary library_;
 };
 
 }  // namespace zikhost

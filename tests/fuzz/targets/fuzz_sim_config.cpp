@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "sim/sim_config.h"
+#include "sim/frame/sim_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,7 +1,7 @@
 // kvxc_feature_control_exports.cpp - the camera library's control of feature state at run time.
+#include "sim/exports/sim_entry_points.h"
 #include "sim/kvxsim_control.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_sdk.h"
+#include "sim/model/sim_sdk.h"
 
 extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_SetFeatureAccess(const char* cameraId, const char* feature,
                                                                          const char* access) {

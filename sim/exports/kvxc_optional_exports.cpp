@@ -1,9 +1,9 @@
 // kvxc_optional_exports.cpp - entry points that test builds of the library leave out, so that the
 // adapter's handling of an incomplete SDK can be tried: this file is compiled once per variant.
 #include "sdk/kvx_api.h"
-#include "sim/sim_call.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_sdk.h"
+#include "sim/exports/sim_entry_points.h"
+#include "sim/frame/sim_call.h"
+#include "sim/model/sim_sdk.h"
 
 using kvxsim::Args;
 using kvxsim::Guarded;

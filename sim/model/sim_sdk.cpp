@@ -1,11 +1,10 @@
-// sim_sdk.cpp - start and shutdown, configuration changes, hotplug.
-#include "sim/sim_sdk.h"
+// sim_sdk.cpp - start and shutdown, configuration changes, hotplug, listing and opening cameras.
+#include "sim/model/sim_sdk.h"
 
+#include <algorithm>
 #include <cstdio>
 
-#include "sim/sim_capture.h"
-#include "sim/sim_immortal.h"
-#include "sim/sim_worker.h"
+#include "sim/frame/sim_immortal.h"
 
 namespace kvxsim {
 
@@ -37,6 +36,49 @@ std::string Sdk::Describe(const void* handle) {
     return registry_->Describe(handle);
 }
 
+KvxError_t Sdk::ListCameras(KvxCameraInfo* list, uint32_t listLength, uint32_t* numFound, uint32_t sizeofInfo) {
+    return Locked([&](Registry& registry) -> KvxError_t {
+        if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
+        if (numFound == nullptr) return KvxErrorBadParameter;
+        const auto& cameras = registry.Cameras();
+        if (list == nullptr) {
+            *numFound = static_cast<uint32_t>(cameras.size());
+            // A camera plugged in now shows up in the listing call that follows.
+            AfterCountingCallLocked();
+            return KvxErrorSuccess;
+        }
+        const size_t filled = std::min<size_t>(listLength, cameras.size());
+        for (size_t i = 0; i < filled; ++i) cameras[i]->FillInfo(&list[i]);
+        // A short list learns how many cameras there are now, so that the caller can count again.
+        *numFound = static_cast<uint32_t>(cameras.size());
+        return filled < cameras.size() ? KvxErrorMoreData : KvxErrorSuccess;
+    });
+}
+
+KvxError_t Sdk::CameraInfo(const char* cameraId, KvxCameraInfo* info, uint32_t sizeofInfo) {
+    return Locked([&](Registry& registry) -> KvxError_t {
+        if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
+        if (cameraId == nullptr || info == nullptr) return KvxErrorBadParameter;
+        Camera* found = registry.Find(cameraId);
+        if (found == nullptr) return KvxErrorNotFound;
+        found->FillInfo(info);
+        return KvxErrorSuccess;
+    });
+}
+
+KvxError_t Sdk::OpenCamera(const char* cameraId, KvxHandle_t* camera) {
+    return Locked([&](Registry& registry) -> KvxError_t {
+        if (cameraId == nullptr || camera == nullptr) return KvxErrorBadParameter;
+        Camera* found = registry.Find(cameraId);
+        if (found == nullptr) return KvxErrorNotFound;
+        if (found->Definition().openStatus != KvxErrorSuccess) return found->Definition().openStatus;
+        if (found->open) return KvxErrorInvalidAccess;
+        found->open = true;
+        *camera = found->Handle(HandleKind::Camera);
+        return KvxErrorSuccess;
+    });
+}
+
 KvxError_t Sdk::Startup() {
     ExitSafeLock life(lifecycle_);
     bool first;
@@ -58,7 +100,7 @@ KvxError_t Sdk::Startup() {
     return KvxErrorSuccess;
 }
 
-void Sdk::Shutdown() {
+void Sdk::Shutdown(const std::function<void(Camera&)>& closed, const std::function<void()>& ended) {
     ExitSafeLock life(lifecycle_);
     {
         ExitSafeLock lock(mutex_);
@@ -66,13 +108,11 @@ void Sdk::Shutdown() {
         if (registry_ != nullptr) {
             for (Camera* camera : registry_->Cameras()) {
                 camera->Close();
-                Capture::Get().ClosedLocked(*camera);
+                closed(*camera);
             }
         }
     }
-    // Every camera's worker ends before the session does (each one joined, at most a few
-    // seconds): no thread of the session is left to end while the process goes on or ends.
-    Worker::StopAll();
+    ended();
 }
 
 int32_t Sdk::AddCameraAfterNextCount(const char* cameraJson) {

@@ -2,10 +2,10 @@
 // (sim/kvxsim_control.h). Each library has its own journal, faults and configuration.
 #include "sim/kvxsim_control.h"
 
-#include "sim/sim_config.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_faults.h"
-#include "sim/sim_journal.h"
+#include "sim/exports/sim_entry_points.h"
+#include "sim/frame/sim_config.h"
+#include "sim/frame/sim_faults.h"
+#include "sim/frame/sim_journal.h"
 
 extern "C" {
 

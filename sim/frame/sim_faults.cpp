@@ -1,8 +1,8 @@
 // sim_faults.cpp - the fault table, in injection order.
-#include "sim/sim_faults.h"
+#include "sim/frame/sim_faults.h"
 
-#include "sim/sim_immortal.h"
-#include "sim/sim_lock.h"
+#include "sim/frame/sim_immortal.h"
+#include "sim/frame/sim_lock.h"
 
 #include <cstring>
 #include <mutex>

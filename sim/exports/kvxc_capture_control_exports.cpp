@@ -1,8 +1,8 @@
 // kvxc_capture_control_exports.cpp - the camera library's control functions around frame delivery.
+#include "sim/capture/sim_capture.h"
+#include "sim/exports/sim_entry_points.h"
 #include "sim/kvxsim_control.h"
-#include "sim/sim_capture.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_sdk.h"
+#include "sim/model/sim_sdk.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_FireLineEdge(const char*
     try {
         if (line == nullptr) return -1;
         return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
-            return camera.open ? kvxsim::Capture::Get().LineEdgeLocked(camera, line, rising != 0) : -1;
+            return camera.open ? kvxsim::Capture::Of(camera).LineEdgeLocked(line, rising != 0) : -1;
         });
     } catch (...) {
         return -1;
@@ -37,7 +37,7 @@ extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadFrameCounters(const 
     try {
         if (counters == nullptr) return -1;
         return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
-            *counters = kvxsim::Capture::Get().CountersLocked(camera);
+            *counters = kvxsim::Capture::Of(camera).CountersLocked();
             return 0;
         });
     } catch (...) {
@@ -50,7 +50,7 @@ extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ReadCaptureState(const c
     try {
         if (state == nullptr) return -1;
         return WithCamera(cameraId, [&](kvxsim::Camera& camera) {
-            *state = kvxsim::Capture::Get().CaptureStateLocked(camera);
+            *state = kvxsim::Capture::Of(camera).CaptureStateLocked();
             return 0;
         });
     } catch (...) {

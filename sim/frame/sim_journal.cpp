@@ -1,8 +1,8 @@
 // sim_journal.cpp - in-memory journal with an optional file copy.
-#include "sim/sim_journal.h"
+#include "sim/frame/sim_journal.h"
 
-#include "sim/sim_immortal.h"
-#include "sim/sim_lock.h"
+#include "sim/frame/sim_immortal.h"
+#include "sim/frame/sim_lock.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -1,16 +1,17 @@
 // sim_sdk.h - the session state of the simulated camera SDK: start count, cameras, handles.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "sdk/kvx_api.h"
-#include "sim/sim_camera.h"
-#include "sim/sim_config.h"
-#include "sim/sim_lock.h"
-#include "sim/sim_timing.h"
+#include "sim/frame/sim_config.h"
+#include "sim/frame/sim_lock.h"
+#include "sim/model/sim_camera.h"
+#include "sim/model/sim_timing.h"
 
 namespace kvxsim {
 
@@ -20,14 +21,20 @@ public:
     static Sdk& Get();
 
     KvxError_t Startup();
-    void Shutdown();
+    // The last of the session's shutdowns closes every camera and runs `closed` on each under the
+    // state lock, then `ended` outside it (but still serialised with startup); earlier ones only
+    // count down.
+    void Shutdown(const std::function<void(Camera&)>& closed, const std::function<void()>& ended);
     // The configuration in force (looked up when first needed).
     std::shared_ptr<const kvxsim::Configuration> CurrentConfiguration();
     std::string Describe(const void* handle);
+
+    // KvxCamerasList, KvxCameraInfoQuery and KvxCameraOpen, once the SDK is started.
+    KvxError_t ListCameras(KvxCameraInfo* list, uint32_t listLength, uint32_t* numFound, uint32_t sizeofInfo);
+    KvxError_t CameraInfo(const char* cameraId, KvxCameraInfo* info, uint32_t sizeofInfo);
+    KvxError_t OpenCamera(const char* cameraId, KvxHandle_t* camera);
     // KvxSim_AddCameraAfterNextCount: 0, or -1 for an invalid or already present camera.
     int32_t AddCameraAfterNextCount(const char* cameraJson);
-    // Plugs the cameras waiting for a counting call in.
-    void AfterCountingCallLocked();
 
     // Runs fn(Registry&) under the state lock once the SDK is started.
     template <typename Fn>
@@ -74,8 +81,10 @@ public:
 private:
     Sdk() = default;
     void SyncLocked();
+    // Plugs the cameras waiting for a counting call in.
+    void AfterCountingCallLocked();
 
-    ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while the workers stop
+    ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while `ended` of Shutdown runs
     ExitSafeMutex mutex_;      // everything below; never held while waiting for a worker
     int startCount_ = 0;
     Registry* registry_ = nullptr;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sim/sim_camera.h"
+#include "sim/model/sim_camera.h"
 
 namespace kvxsim {
 

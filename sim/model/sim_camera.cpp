@@ -1,5 +1,5 @@
 // sim_camera.cpp - typed feature access and the camera objects.
-#include "sim/sim_camera.h"
+#include "sim/model/sim_camera.h"
 
 #include <algorithm>
 #include <cmath>
@@ -469,9 +469,26 @@ void Camera::FillInfo(KvxCameraInfo* info) const {
     info->accessModes = def_.accessModes;
 }
 
+KvxError_t Camera::InfoQuery(KvxCameraInfo* info, uint32_t sizeofInfo) const {
+    if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
+    if (info == nullptr) return KvxErrorBadParameter;
+    FillInfo(info);
+    return KvxErrorSuccess;
+}
+
 void Camera::Close() {
     open = false;
     volatileTexts_.Invalidate();
+}
+
+KvxError_t Camera::CloseAsked() {
+    const int32_t refusal = def_.closeStatus;
+    if (refusal != KvxErrorSuccess && closeFailuresLeft != 0) {
+        if (closeFailuresLeft > 0) --closeFailuresLeft;
+        return refusal;
+    }
+    Close();
+    return KvxErrorSuccess;
 }
 
 KvxHandle_t Camera::Handle(HandleKind kind) {

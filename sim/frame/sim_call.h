@@ -5,9 +5,9 @@
 #include <cstdint>
 
 #include "sdk/kvx_api.h"
-#include "sim/sim_config.h"
-#include "sim/sim_faults.h"
-#include "sim/sim_journal.h"
+#include "sim/frame/sim_config.h"
+#include "sim/frame/sim_faults.h"
+#include "sim/frame/sim_journal.h"
 
 namespace kvxsim {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "sim/sim_faults.h"
+#include "sim/frame/sim_faults.h"
 
 namespace kvxsim {
 

@@ -1,5 +1,5 @@
-// sim_capture.cpp - frames announced, queued, filled and handed to the frame callback.
-#include "sim/sim_capture.h"
+// sim_capture.cpp - a camera's frames announced, queued, filled and handed to the frame callback.
+#include "sim/capture/sim_capture.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,20 +10,14 @@
 
 #include "platform/platform.h"
 #include "sdk/kvx_pixel_format.h"
-#include "sim/sim_immortal.h"
-#include "sim/sim_scene.h"
-#include "sim/sim_sdk.h"
-#include "sim/sim_timing.h"
-#include "sim/sim_worker.h"
+#include "sim/capture/sim_worker.h"
+#include "sim/model/sim_scene.h"
+#include "sim/model/sim_sdk.h"
+#include "sim/model/sim_timing.h"
 
 namespace kvxsim {
 
 namespace {
-
-struct QueuedFrame {
-    KvxFrame_t* frame;
-    KvxFrameCallback callback;
-};
 
 // One trigger as the camera's features set it, for one selector entry.
 struct Trigger {
@@ -82,22 +76,8 @@ uint64_t ImageBytes(uint64_t width, uint64_t height, uint32_t pixelFormat) {
 
 using Clock = std::chrono::steady_clock;
 
-struct Capture::State {
-    Worker* worker = nullptr;
-    std::vector<const KvxFrame_t*> announced;
-    std::deque<QueuedFrame> queue;
-    bool engineRunning = false;
-    bool acquiring = false;         // between "AcquisitionStart" and "AcquisitionStop"
-    bool acquisitionArmed = false;  // acquiring and its AcquisitionStart trigger (if any) has come
-    bool freeRun = false;           // frames come without a FrameStart trigger
-    uint64_t generation = 0;        // changes with every start and stop: older work items lapse
-    uint64_t nextFrameId = kFirstFrameId;
-    uint64_t nextTimestamp = kFirstTimestamp;
-};
-
 // A frame taken from the queue, with everything needed to fill it outside the lock.
 struct Capture::Delivery {
-    const Camera* owner = nullptr;
     KvxHandle_t camera = nullptr;
     KvxHandle_t stream = nullptr;
     QueuedFrame queued = {};
@@ -108,6 +88,7 @@ struct Capture::Delivery {
 };
 
 KvxError_t PayloadSize(Camera& camera, uint32_t* payloadSize) {
+    if (payloadSize == nullptr) return KvxErrorBadParameter;
     const FeatureSet& features = camera.Features(HandleKind::Camera);
     int64_t size = 0;
     if (features.IntGet("PayloadSize", &size) != KvxErrorSuccess) {
@@ -128,239 +109,219 @@ KvxError_t PayloadSize(Camera& camera, uint32_t* payloadSize) {
     return KvxErrorSuccess;
 }
 
-Capture& Capture::Get() {
-    static Capture* const capture = Immortal(new Capture);
-    return *capture;
+void EndSession() {
+    // Every camera's delivery thread ends before the session does (each one joined, at most a
+    // few seconds): no thread of the session is left to end while the process goes on or ends.
+    Sdk::Get().Shutdown([](Camera& camera) { Capture::Of(camera).ClosedLocked(); }, [] { Worker::StopAll(); });
 }
 
-Capture::State& Capture::StateOf(const Camera& camera) {
-    State*& state = states_[&camera];
-    if (state == nullptr) state = new State;  // cameras are never freed, nor are their states
-    return *state;
+Capture& Capture::Of(Camera& camera) {
+    if (camera.capture == nullptr) camera.capture = new Capture(camera);
+    return *camera.capture;
 }
 
-KvxError_t Capture::AnnounceLocked(Camera& camera, const KvxFrame_t* frame, uint32_t sizeofFrame) {
+KvxError_t Capture::AnnounceLocked(const KvxFrame_t* frame, uint32_t sizeofFrame) {
     if (sizeofFrame != kKvxFrameSize) return KvxErrorStructSize;
     if (frame == nullptr || frame->buffer == nullptr || frame->bufferSize == 0) return KvxErrorBadParameter;
-    State& state = StateOf(camera);
     // Announcing an announced frame again is accepted and changes nothing.
-    if (std::find(state.announced.begin(), state.announced.end(), frame) == state.announced.end())
-        state.announced.push_back(frame);
+    if (std::find(announced_.begin(), announced_.end(), frame) == announced_.end()) announced_.push_back(frame);
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::RevokeLocked(Camera& camera, const KvxFrame_t* frame) {
-    State& state = StateOf(camera);
-    auto it = std::find(state.announced.begin(), state.announced.end(), frame);
-    if (it == state.announced.end()) return KvxErrorBadParameter;
-    state.announced.erase(it);
-    state.queue.erase(std::remove_if(state.queue.begin(), state.queue.end(),
-                                     [frame](const QueuedFrame& queued) { return queued.frame == frame; }),
-                      state.queue.end());
+KvxError_t Capture::RevokeLocked(const KvxFrame_t* frame) {
+    auto it = std::find(announced_.begin(), announced_.end(), frame);
+    if (it == announced_.end()) return KvxErrorBadParameter;
+    announced_.erase(it);
+    queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
+                                [frame](const QueuedFrame& queued) { return queued.frame == frame; }),
+                 queue_.end());
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::RevokeAllLocked(Camera& camera) {
-    State& state = StateOf(camera);
-    state.announced.clear();
-    state.queue.clear();
+KvxError_t Capture::RevokeAllLocked() {
+    announced_.clear();
+    queue_.clear();
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::StartLocked(Camera& camera) {
-    StateOf(camera).engineRunning = true;
+KvxError_t Capture::StartLocked() {
+    engineRunning_ = true;
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::EndLocked(Camera& camera) {
-    StateOf(camera).engineRunning = false;
+KvxError_t Capture::EndLocked() {
+    engineRunning_ = false;
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::QueueLocked(Camera& camera, const KvxFrame_t* frame, KvxFrameCallback callback) {
+KvxError_t Capture::QueueLocked(const KvxFrame_t* frame, KvxFrameCallback callback) {
     if (frame == nullptr || callback == nullptr) return KvxErrorBadParameter;
-    State& state = StateOf(camera);
-    if (std::find(state.announced.begin(), state.announced.end(), frame) == state.announced.end())
-        return KvxErrorInvalidValue;
-    if (!state.engineRunning) return KvxErrorInvalidCall;
-    for (const QueuedFrame& queued : state.queue)
+    if (std::find(announced_.begin(), announced_.end(), frame) == announced_.end()) return KvxErrorInvalidValue;
+    if (!engineRunning_) return KvxErrorInvalidCall;
+    for (const QueuedFrame& queued : queue_)
         if (queued.frame == frame) return KvxErrorInvalidCall;
-    state.queue.push_back({const_cast<KvxFrame_t*>(frame), callback});
+    queue_.push_back({const_cast<KvxFrame_t*>(frame), callback});
     // Free running as fast as buffers come back: every buffer queued is filled at once.
-    if (state.acquisitionArmed && state.freeRun && TimingOf(camera).perBuffer) {
-        const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
-        const uint64_t generation = state.generation;
-        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
+    if (acquisitionArmed_ && freeRun_ && TimingOf(camera_).perBuffer) {
+        const KvxHandle_t handle = camera_.Handle(HandleKind::Camera);
+        const uint64_t generation = generation_;
+        PostLocked({}, [handle, generation] { Produce(handle, generation, false); });
     }
     return KvxErrorSuccess;
 }
 
-KvxError_t Capture::FlushLocked(Camera& camera) {
-    StateOf(camera).queue.clear();
+KvxError_t Capture::FlushLocked() {
+    queue_.clear();
     return KvxErrorSuccess;
 }
 
-void Capture::PostLocked(const Camera& camera, State& state, std::chrono::nanoseconds delay,
-                         std::function<void()> item) {
-    if (state.worker == nullptr) {
+void Capture::PostLocked(std::chrono::nanoseconds delay, std::function<void()> item) {
+    if (worker_ == nullptr) {
         // Made with the camera's first frame work, never at process end, where every lock taken
         // here may have been left held.
-        state.worker = Worker::Create();
+        Worker* created = Worker::Create();
         std::lock_guard<std::mutex> lock(idleMutex_);
-        workers_[&camera] = state.worker;
+        worker_ = created;
     }
-    if (!state.worker->Start()) return;  // no thread: the frame is not made
-    state.worker->PostAfter(std::chrono::duration_cast<std::chrono::microseconds>(delay), std::move(item));
+    if (!worker_->Start()) return;  // no thread: the frame is not made
+    worker_->PostAfter(std::chrono::duration_cast<std::chrono::microseconds>(delay), std::move(item));
 }
 
-void Capture::BeginFreeRunLocked(Camera& camera, State& state) {
-    const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
-    const uint64_t generation = state.generation;
-    const FrameTiming timing = TimingOf(camera);
+void Capture::BeginFreeRunLocked() {
+    const KvxHandle_t handle = camera_.Handle(HandleKind::Camera);
+    const uint64_t generation = generation_;
+    const FrameTiming timing = TimingOf(camera_);
     if (!timing.perBuffer) {
         const Clock::time_point due = Clock::now() + timing.period;
-        PostLocked(camera, state, timing.period, [this, handle, generation, due] { Tick(handle, generation, due); });
+        PostLocked(timing.period, [handle, generation, due] { Tick(handle, generation, due); });
         return;
     }
-    for (size_t i = 0; i < state.queue.size(); ++i)
-        PostLocked(camera, state, {}, [this, handle, generation] { Produce(handle, generation, false); });
+    for (size_t i = 0; i < queue_.size(); ++i)
+        PostLocked({}, [handle, generation] { Produce(handle, generation, false); });
 }
 
-void Capture::FireLocked(Camera& camera, State& state, bool acquisitionTrigger) {
-    if (!state.acquiring) return;
+void Capture::FireLocked(bool acquisitionTrigger) {
+    if (!acquiring_) return;
     if (acquisitionTrigger) {
-        if (state.acquisitionArmed) return;
-        state.acquisitionArmed = true;
-        if (state.freeRun) BeginFreeRunLocked(camera, state);
+        if (acquisitionArmed_) return;
+        acquisitionArmed_ = true;
+        if (freeRun_) BeginFreeRunLocked();
         return;
     }
-    if (!state.acquisitionArmed || state.freeRun) return;
-    const KvxHandle_t handle = camera.Handle(HandleKind::Camera);
-    const uint64_t generation = state.generation;
+    if (!acquisitionArmed_ || freeRun_) return;
+    const KvxHandle_t handle = camera_.Handle(HandleKind::Camera);
+    const uint64_t generation = generation_;
     // The frame is read out once its exposure has passed.
-    PostLocked(camera, state, TimingOf(camera).triggerDelay,
-               [this, handle, generation] { Produce(handle, generation, true); });
+    PostLocked(TimingOf(camera_).triggerDelay, [handle, generation] { Produce(handle, generation, true); });
 }
 
-const Camera* Capture::CommandRanLocked(Camera& camera, const char* name) {
-    State& state = StateOf(camera);
-    FeatureSet& features = camera.Features(HandleKind::Camera);
+bool Capture::CommandRanLocked(const char* name) {
+    FeatureSet& features = camera_.Features(HandleKind::Camera);
     if (std::strcmp(name, "AcquisitionStart") == 0) {
-        if (state.acquiring) return nullptr;
-        state.acquiring = true;
-        ++state.generation;
-        state.freeRun = !ReadTrigger(features, "FrameStart").on;
-        state.acquisitionArmed = false;
+        if (acquiring_) return false;
+        acquiring_ = true;
+        ++generation_;
+        freeRun_ = !ReadTrigger(features, "FrameStart").on;
+        acquisitionArmed_ = false;
         {
             std::lock_guard<std::mutex> lock(idleMutex_);
-            const KvxSimFrameCounters& counters = counters_[&camera];
-            callbacksAtStart_[&camera] = counters.delivered + counters.incomplete;
+            callbacksAtStart_ = counters_.delivered + counters_.incomplete;
         }
-        if (!ReadTrigger(features, "AcquisitionStart").on) FireLocked(camera, state, true);
-        return camera.Definition().capture.startReturnsAfterFrame ? &camera : nullptr;
+        if (!ReadTrigger(features, "AcquisitionStart").on) FireLocked(true);
+        return camera_.Definition().capture.startReturnsAfterFrame;
     } else if (std::strcmp(name, "AcquisitionStop") == 0) {
-        state.acquiring = false;
-        state.acquisitionArmed = false;
-        ++state.generation;
+        acquiring_ = false;
+        acquisitionArmed_ = false;
+        ++generation_;
     } else if (std::strcmp(name, "TriggerSoftware") == 0) {
         // A software trigger fires the selected trigger.
         const std::string selected =
             features.Find("TriggerSelector") ? EnumValue(features, "TriggerSelector") : std::string("FrameStart");
-        if (selected != "AcquisitionStart" && selected != "FrameStart") return nullptr;
+        if (selected != "AcquisitionStart" && selected != "FrameStart") return false;
         const Trigger trigger = ReadTrigger(features, selected.c_str());
-        if (trigger.on && trigger.source == "Software") FireLocked(camera, state, selected == "AcquisitionStart");
+        if (trigger.on && trigger.source == "Software") FireLocked(selected == "AcquisitionStart");
     }
-    return nullptr;
+    return false;
 }
 
-bool Capture::OnWorkerOf(const Camera& camera) {
+bool Capture::OnDeliveryThread() {
     Worker* worker;
     {
         std::lock_guard<std::mutex> lock(idleMutex_);
-        const auto it = workers_.find(&camera);
-        if (it == workers_.end()) return false;
-        worker = it->second;
+        worker = worker_;
     }
-    return worker->OnItsThread();
+    return worker != nullptr && worker->OnItsThread();
 }
 
-void Capture::AwaitFirstFrame(const Camera& camera) {
-    if (platform::ProcessIsTerminating() || OnWorkerOf(camera)) return;
+void Capture::AwaitFirstFrame() {
+    if (platform::ProcessIsTerminating() || OnDeliveryThread()) return;
     std::unique_lock<std::mutex> lock(idleMutex_);
-    idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] {
-        const KvxSimFrameCounters& counters = counters_[&camera];
-        return counters.delivered + counters.incomplete > callbacksAtStart_[&camera];
-    });
+    idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs),
+                   [&] { return counters_.delivered + counters_.incomplete > callbacksAtStart_; });
 }
 
-void Capture::ClosedLocked(Camera& camera) {
-    State& state = StateOf(camera);
-    state.announced.clear();
-    state.queue.clear();
-    state.engineRunning = false;
-    state.acquiring = false;
-    state.acquisitionArmed = false;
-    ++state.generation;
+void Capture::ClosedLocked() {
+    announced_.clear();
+    queue_.clear();
+    engineRunning_ = false;
+    acquiring_ = false;
+    acquisitionArmed_ = false;
+    ++generation_;
 }
 
-void Capture::StopDelivery(const Camera& camera) {
-    // At process end the system has stopped the worker, perhaps while it held the lock below.
+void Capture::StopDelivery() {
+    // At process end the system has stopped the delivery thread, perhaps while it held the lock below.
     if (platform::ProcessIsTerminating()) return;
-    Worker* worker = nullptr;
+    Worker* worker;
     {
         std::lock_guard<std::mutex> lock(idleMutex_);
-        const auto it = workers_.find(&camera);
-        if (it != workers_.end()) worker = it->second;
+        worker = worker_;
     }
     if (worker != nullptr) worker->Stop();
 }
 
-int32_t Capture::LineEdgeLocked(Camera& camera, const char* line, bool rising) {
-    State& state = StateOf(camera);
-    FeatureSet& features = camera.Features(HandleKind::Camera);
+int32_t Capture::LineEdgeLocked(const char* line, bool rising) {
+    FeatureSet& features = camera_.Features(HandleKind::Camera);
     int32_t fired = 0;
     for (const char* selector : {"AcquisitionStart", "FrameStart"}) {
         const Trigger trigger = ReadTrigger(features, selector);
         if (!trigger.on || trigger.source != line || !EdgeMatches(trigger.activation, rising)) continue;
-        FireLocked(camera, state, std::strcmp(selector, "AcquisitionStart") == 0);
+        FireLocked(std::strcmp(selector, "AcquisitionStart") == 0);
         ++fired;
     }
     return fired;
 }
 
-KvxSimFrameCounters Capture::CountersLocked(Camera& camera) {
+KvxSimFrameCounters Capture::CountersLocked() {
     std::lock_guard<std::mutex> lock(idleMutex_);
-    return counters_[&camera];
+    return counters_;
 }
 
-KvxSimCaptureState Capture::CaptureStateLocked(Camera& camera) {
-    const State& state = StateOf(camera);
-    return {static_cast<uint32_t>(state.announced.size()), static_cast<uint32_t>(state.queue.size()),
-            state.engineRunning ? 1 : 0, state.acquiring ? 1 : 0};
+KvxSimCaptureState Capture::CaptureStateLocked() const {
+    return {static_cast<uint32_t>(announced_.size()), static_cast<uint32_t>(queue_.size()), engineRunning_ ? 1 : 0,
+            acquiring_ ? 1 : 0};
 }
 
-bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Delivery& delivery) {
-    const bool buffer = state.engineRunning && !state.queue.empty();
+bool Capture::TakeFrameLocked(bool countLoss, Delivery& delivery) {
+    const bool buffer = engineRunning_ && !queue_.empty();
     if (!buffer && !countLoss) return false;  // as fast as it can: no buffer, no frame
-    const CaptureDef& def = camera.Definition().capture;
-    const FrameTiming timing = TimingOf(camera);
-    const uint64_t frameId = state.nextFrameId++;
-    const uint64_t timestamp = state.nextTimestamp;
-    state.nextTimestamp += timing.perBuffer ? 1000000u : static_cast<uint64_t>(timing.period.count());
+    const CaptureDef& def = camera_.Definition().capture;
+    const FrameTiming timing = TimingOf(camera_);
+    const uint64_t frameId = nextFrameId_++;
+    const uint64_t timestamp = nextTimestamp_;
+    nextTimestamp_ += timing.perBuffer ? 1000000u : static_cast<uint64_t>(timing.period.count());
     std::lock_guard<std::mutex> lock(idleMutex_);
-    KvxSimFrameCounters& counters = counters_[&camera];
-    ++counters.produced;
+    ++counters_.produced;
     if (!buffer) {
-        ++counters.lost;
+        ++counters_.lost;
         return false;
     }
-    const FeatureSet& features = camera.Features(HandleKind::Camera);
-    delivery.owner = &camera;
-    delivery.camera = camera.Handle(HandleKind::Camera);
+    const FeatureSet& features = camera_.Features(HandleKind::Camera);
+    delivery.camera = camera_.Handle(HandleKind::Camera);
     // A camera without a stream still names one in its callbacks.
-    delivery.stream = camera.HasStream() ? camera.Handle(HandleKind::Stream) : delivery.camera;
-    delivery.queued = state.queue.front();
-    state.queue.pop_front();
+    delivery.stream = camera_.HasStream() ? camera_.Handle(HandleKind::Stream) : delivery.camera;
+    delivery.queued = queue_.front();
+    queue_.pop_front();
     delivery.frameId = frameId;
     delivery.timestamp = timestamp;
     delivery.width = static_cast<uint32_t>(IntValue(features, "Width"));
@@ -371,11 +332,11 @@ bool Capture::TakeFrameLocked(Camera& camera, State& state, bool countLoss, Deli
     delivery.imageBytes = ImageBytes(delivery.width, delivery.height, delivery.pixelFormat);
     delivery.chunkBytes = def.chunkBytes;
     delivery.image = def.image;
-    const bool incomplete = def.incompleteEvery != 0 && counters.produced % def.incompleteEvery == 0;
+    const bool incomplete = def.incompleteEvery != 0 && counters_.produced % def.incompleteEvery == 0;
     // A buffer too small for the payload (its size changed since it was announced) is filled as far as it goes.
     const bool truncated = delivery.imageBytes + def.chunkBytes > delivery.queued.frame->bufferSize;
     delivery.status = incomplete || truncated ? KvxErrorIncomplete : KvxErrorSuccess;
-    ++inCallback_[&camera];
+    ++inCallback_;
     return true;
 }
 
@@ -407,46 +368,46 @@ void Capture::Deliver(Delivery& delivery) {
     const auto returned = std::chrono::steady_clock::now();
     // Counted once the callback returned, so that a test that sees the count sees its effects.
     std::lock_guard<std::mutex> lock(idleMutex_);
-    KvxSimFrameCounters& counters = counters_[delivery.owner];
-    ++(delivery.status == KvxErrorSuccess ? counters.delivered : counters.incomplete);
-    counters.callbackNanoseconds +=
+    ++(delivery.status == KvxErrorSuccess ? counters_.delivered : counters_.incomplete);
+    counters_.callbackNanoseconds +=
         static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(returned - called).count());
-    --inCallback_[delivery.owner];
+    --inCallback_;
     idle_.notify_all();
 }
 
 void Capture::Produce(KvxHandle_t camera, uint64_t generation, bool countLoss) {
     Delivery delivery;
-    bool taken = false;
+    Capture* taken = nullptr;
     Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
-        State& state = StateOf(found);
-        if (state.generation == generation && state.acquisitionArmed)
-            taken = TakeFrameLocked(found, state, countLoss, delivery);
+        Capture& capture = Of(found);
+        if (capture.generation_ == generation && capture.acquisitionArmed_ &&
+            capture.TakeFrameLocked(countLoss, delivery))
+            taken = &capture;
         return KvxErrorSuccess;
     });
-    if (taken) Deliver(delivery);
+    if (taken != nullptr) taken->Deliver(delivery);
 }
 
 void Capture::Tick(KvxHandle_t camera, uint64_t generation, Clock::time_point due) {
     Produce(camera, generation, true);
     Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
-        State& state = StateOf(found);
-        if (state.generation != generation || !state.acquisitionArmed) return KvxErrorSuccess;
+        Capture& capture = Of(found);
+        if (capture.generation_ != generation || !capture.acquisitionArmed_) return KvxErrorSuccess;
         // Due times follow each other by the period, so that the rate holds however long a
         // delivery took; a camera that fell behind by more than a period goes on from now.
         const std::chrono::nanoseconds period = TimingOf(found).period;
         const Clock::time_point now = Clock::now();
         Clock::time_point next = due + period;
         if (next + period < now) next = now;
-        PostLocked(found, state, next - now, [this, camera, generation, next] { Tick(camera, generation, next); });
+        capture.PostLocked(next - now, [camera, generation, next] { Tick(camera, generation, next); });
         return KvxErrorSuccess;
     });
 }
 
-void Capture::WaitUntilIdle(const Camera& camera) {
-    if (platform::ProcessIsTerminating() || OnWorkerOf(camera)) return;
+void Capture::WaitUntilIdle() {
+    if (platform::ProcessIsTerminating() || OnDeliveryThread()) return;
     std::unique_lock<std::mutex> lock(idleMutex_);
-    idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] { return inCallback_[&camera] == 0; });
+    idle_.wait_for(lock, std::chrono::milliseconds(kIdleWaitMs), [&] { return inCallback_ == 0; });
 }
 
 }  // namespace kvxsim

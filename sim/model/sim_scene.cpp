@@ -1,5 +1,5 @@
 // sim_scene.cpp - the scene laid into each pixel format's layout, a row at a time.
-#include "sim/sim_scene.h"
+#include "sim/model/sim_scene.h"
 
 #include <algorithm>
 #include <cstring>

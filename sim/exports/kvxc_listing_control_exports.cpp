@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "sim/kvxsim_listing_control.h"
-#include "sim/sim_sdk.h"
+#include "sim/model/sim_sdk.h"
 
 extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_ListedCameraId(int32_t index, char* id, size_t size) {
     static_assert(std::is_same<decltype(&KvxSim_ListedCameraId), KvxSim_ListedCameraId_t>::value,

@@ -1,15 +1,18 @@
 // kvxc_exports.cpp - the camera SDK entry points of the simulated KvxC library.
 //
-// Each function only frames the call (sim_call.h) and hands it to the session state; the two
-// entry points that test builds leave out live in kvxc_optional_exports.cpp.
-#include <algorithm>
+// Each function only frames the call (sim/frame/sim_call.h: journal line, faults, no exception
+// out) and hands it, with its arguments as they came, to the camera model (sim/model/: the
+// session, the cameras, their features) or to the camera's capture (sim/capture/), which check
+// them and do the work. The entry points of the frame path that come later answer "not
+// implemented" once the SDK is started; the two that test builds leave out live in
+// kvxc_optional_exports.cpp.
 #include <cstdint>
 
 #include "sdk/kvx_api.h"
-#include "sim/sim_call.h"
-#include "sim/sim_capture.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_sdk.h"
+#include "sim/capture/sim_capture.h"
+#include "sim/exports/sim_entry_points.h"
+#include "sim/frame/sim_call.h"
+#include "sim/model/sim_sdk.h"
 
 using kvxsim::Args;
 using kvxsim::Camera;
@@ -29,16 +32,22 @@ KvxError_t StartedButNotImplemented() {
     return Sdk::Get().Locked([](Registry&) { return KvxErrorNotImplemented; });
 }
 
-// Runs body(Camera&) on an open camera, then waits until no frame of it is in a frame callback
-// any more: after the call the SDK no longer touches the frames it ended, flushed or revoked.
+// Runs body(Capture&) on an open camera's capture under the session lock.
+template <typename Body>
+KvxError_t WithCapture(KvxHandle_t handle, Body&& body) {
+    return Sdk::Get().WithOpenCamera(handle, [&](Camera& found) { return body(Capture::Of(found)); });
+}
+
+// The same, then waits until no frame of the camera is in a frame callback any more: after the
+// call the SDK no longer touches the frames it ended, flushed or revoked.
 template <typename Body>
 KvxError_t EndingDelivery(KvxHandle_t handle, Body&& body) {
-    Camera* camera = nullptr;
-    const KvxError_t status = Sdk::Get().WithOpenCamera(handle, [&](Camera& found) {
-        camera = &found;
+    Capture* capture = nullptr;
+    const KvxError_t status = WithCapture(handle, [&](Capture& found) {
+        capture = &found;
         return body(found);
     });
-    if (camera != nullptr) Capture::Get().WaitUntilIdle(*camera);
+    if (capture != nullptr) capture->WaitUntilIdle();
     return status;
 }
 
@@ -48,36 +57,19 @@ KvxError_t EndingDelivery(KvxHandle_t handle, Body&& body) {
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxStartup(const char* configPath) {
     return Guarded(
-        "KvxStartup", nullptr, [&](Args& a) { a.Text(configPath); }, [&] { return Sdk::Get().Startup(); });
+        "KvxStartup", nullptr, [&](Args& a) { a.Text(configPath); }, [] { return Sdk::Get().Startup(); });
 }
 
 extern "C" PLATFORM_EXPORT void KVX_CALL KvxShutdown(void) {
     kvxsim::GuardedVoid(
-        "KvxShutdown", [](Args&) {}, [] { Sdk::Get().Shutdown(); });
+        "KvxShutdown", [](Args&) {}, [] { kvxsim::EndSession(); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCamerasList(KvxCameraInfo* list, uint32_t listLength,
                                                               uint32_t* numFound, uint32_t sizeofInfo) {
     return Guarded(
         "KvxCamerasList", nullptr, [&](Args& a) { a.Pointer(list).UInt(listLength).UInt(sizeofInfo); },
-        [&] {
-            return Sdk::Get().Locked([&](Registry& registry) -> KvxError_t {
-                if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
-                if (numFound == nullptr) return KvxErrorBadParameter;
-                const auto& cameras = registry.Cameras();
-                if (list == nullptr) {
-                    *numFound = static_cast<uint32_t>(cameras.size());
-                    // A camera plugged in now shows up in the listing call that follows.
-                    Sdk::Get().AfterCountingCallLocked();
-                    return KvxErrorSuccess;
-                }
-                const size_t filled = std::min<size_t>(listLength, cameras.size());
-                for (size_t i = 0; i < filled; ++i) cameras[i]->FillInfo(&list[i]);
-                // A short list learns how many cameras there are now, so that the caller can count again.
-                *numFound = static_cast<uint32_t>(cameras.size());
-                return filled < cameras.size() ? KvxErrorMoreData : KvxErrorSuccess;
-            });
-        });
+        [&] { return Sdk::Get().ListCameras(list, listLength, numFound, sizeofInfo); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraInfoQueryByHandle(KvxHandle_t camera, KvxCameraInfo* info,
@@ -85,12 +77,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraInfoQueryByHandle(KvxHan
     return Guarded(
         "KvxCameraInfoQueryByHandle", nullptr, [&](Args& a) { H(a, camera).UInt(sizeofInfo); },
         [&] {
-            return Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
-                if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
-                if (info == nullptr) return KvxErrorBadParameter;
-                found.FillInfo(info);
-                return KvxErrorSuccess;
-            });
+            return Sdk::Get().WithOpenCamera(camera, [&](Camera& found) { return found.InfoQuery(info, sizeofInfo); });
         });
 }
 
@@ -98,53 +85,31 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraInfoQuery(const char* ca
                                                                   uint32_t sizeofInfo) {
     return Guarded(
         "KvxCameraInfoQuery", nullptr, [&](Args& a) { a.Text(cameraId).UInt(sizeofInfo); },
-        [&] {
-            return Sdk::Get().Locked([&](Registry& registry) -> KvxError_t {
-                if (sizeofInfo != kKvxCameraInfoSize) return KvxErrorStructSize;
-                if (cameraId == nullptr || info == nullptr) return KvxErrorBadParameter;
-                Camera* found = registry.Find(cameraId);
-                if (found == nullptr) return KvxErrorNotFound;
-                found->FillInfo(info);
-                return KvxErrorSuccess;
-            });
-        });
+        [&] { return Sdk::Get().CameraInfo(cameraId, info, sizeofInfo); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraOpen(const char* cameraId, uint32_t accessMode,
                                                              KvxHandle_t* camera) {
     return Guarded(
         "KvxCameraOpen", nullptr, [&](Args& a) { a.Text(cameraId).UInt(accessMode); },
-        [&] {
-            return Sdk::Get().Locked([&](Registry& registry) -> KvxError_t {
-                if (cameraId == nullptr || camera == nullptr) return KvxErrorBadParameter;
-                Camera* found = registry.Find(cameraId);
-                if (found == nullptr) return KvxErrorNotFound;
-                if (found->Definition().openStatus != KvxErrorSuccess) return found->Definition().openStatus;
-                if (found->open) return KvxErrorInvalidAccess;
-                found->open = true;
-                *camera = found->Handle(HandleKind::Camera);
-                return KvxErrorSuccess;
-            });
-        });
+        [&] { return Sdk::Get().OpenCamera(cameraId, camera); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCameraClose(KvxHandle_t camera) {
     return Guarded(
         "KvxCameraClose", nullptr, [&](Args& a) { H(a, camera); },
         [&] {
-            Camera* closed = nullptr;
-            const KvxError_t status = EndingDelivery(camera, [&](Camera& found) -> KvxError_t {
-                const int32_t refusal = found.Definition().closeStatus;
-                if (refusal != KvxErrorSuccess && found.closeFailuresLeft != 0) {
-                    if (found.closeFailuresLeft > 0) --found.closeFailuresLeft;
-                    return refusal;
-                }
-                found.Close();
-                Capture::Get().ClosedLocked(found);
-                closed = &found;
+            Capture* closed = nullptr;
+            const KvxError_t status = Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
+                closed = &Capture::Of(found);
+                const KvxError_t refusal = found.CloseAsked();
+                if (refusal != KvxErrorSuccess) return refusal;
+                closed->ClosedLocked();
                 return KvxErrorSuccess;
             });
-            if (closed != nullptr) Capture::Get().StopDelivery(*closed);
+            if (closed == nullptr) return status;
+            closed->WaitUntilIdle();
+            if (status == KvxErrorSuccess) closed->StopDelivery();
             return status;
         });
 }
@@ -362,15 +327,16 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandRun(KvxHandle_t 
     return Guarded(
         "KvxFeatureCommandRun", name, [&](Args& a) { H(a, handle).Text(name); },
         [&] {
-            const Camera* started = nullptr;
+            Capture* started = nullptr;
             const KvxError_t status =
                 Sdk::Get().WithTaggedFeatures(handle, [&](FeatureSet& f, const kvxsim::HandleTag& tag) {
                     const KvxError_t run = f.CommandRun(name);
-                    if (run == KvxErrorSuccess && tag.kind == HandleKind::Camera)
-                        started = Capture::Get().CommandRanLocked(*tag.camera, name);
+                    if (run != KvxErrorSuccess || tag.kind != HandleKind::Camera) return run;
+                    Capture& capture = Capture::Of(*tag.camera);
+                    if (capture.CommandRanLocked(name)) started = &capture;
                     return run;
                 });
-            if (started != nullptr) Capture::Get().AwaitFirstFrame(*started);
+            if (started != nullptr) started->AwaitFirstFrame();
             return status;
         });
 }
@@ -424,10 +390,8 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxPayloadSizeGet(KvxHandle_t cam
     return Guarded(
         "KvxPayloadSizeGet", nullptr, [&](Args& a) { H(a, camera); },
         [&] {
-            return Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
-                if (payloadSize == nullptr) return KvxErrorBadParameter;
-                return kvxsim::PayloadSize(found, payloadSize);
-            });
+            return Sdk::Get().WithOpenCamera(camera,
+                                             [&](Camera& found) { return kvxsim::PayloadSize(found, payloadSize); });
         });
 }
 
@@ -435,38 +399,31 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameAnnounce(KvxHandle_t came
                                                                 uint32_t sizeofFrame) {
     return Guarded(
         "KvxFrameAnnounce", nullptr, [&](Args& a) { H(a, camera).Pointer(frame).UInt(sizeofFrame); },
-        [&] {
-            return Sdk::Get().WithOpenCamera(
-                camera, [&](Camera& found) { return Capture::Get().AnnounceLocked(found, frame, sizeofFrame); });
-        });
+        [&] { return WithCapture(camera, [&](Capture& found) { return found.AnnounceLocked(frame, sizeofFrame); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevoke(KvxHandle_t camera, const KvxFrame_t* frame) {
     return Guarded(
         "KvxFrameRevoke", nullptr, [&](Args& a) { H(a, camera).Pointer(frame); },
-        [&] {
-            return EndingDelivery(camera, [&](Camera& found) { return Capture::Get().RevokeLocked(found, frame); });
-        });
+        [&] { return EndingDelivery(camera, [&](Capture& found) { return found.RevokeLocked(frame); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFrameRevokeAll(KvxHandle_t camera) {
     return Guarded(
         "KvxFrameRevokeAll", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().RevokeAllLocked(found); }); });
+        [&] { return EndingDelivery(camera, [](Capture& found) { return found.RevokeAllLocked(); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureStart(KvxHandle_t camera) {
     return Guarded(
         "KvxCaptureStart", nullptr, [&](Args& a) { H(a, camera); },
-        [&] {
-            return Sdk::Get().WithOpenCamera(camera, [](Camera& found) { return Capture::Get().StartLocked(found); });
-        });
+        [&] { return WithCapture(camera, [](Capture& found) { return found.StartLocked(); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureEnd(KvxHandle_t camera) {
     return Guarded(
         "KvxCaptureEnd", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().EndLocked(found); }); });
+        [&] { return EndingDelivery(camera, [](Capture& found) { return found.EndLocked(); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameQueue(KvxHandle_t camera, const KvxFrame_t* frame,
@@ -474,10 +431,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameQueue(KvxHandle_t 
     return Guarded(
         "KvxCaptureFrameQueue", nullptr,
         [&](Args& a) { H(a, camera).Pointer(frame).Pointer(reinterpret_cast<const void*>(callback)); },
-        [&] {
-            return Sdk::Get().WithOpenCamera(
-                camera, [&](Camera& found) { return Capture::Get().QueueLocked(found, frame, callback); });
-        });
+        [&] { return WithCapture(camera, [&](Capture& found) { return found.QueueLocked(frame, callback); }); });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameWait(KvxHandle_t camera, const KvxFrame_t* frame,
@@ -490,7 +444,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureFrameWait(KvxHandle_t c
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxCaptureQueueFlush(KvxHandle_t camera) {
     return Guarded(
         "KvxCaptureQueueFlush", nullptr, [&](Args& a) { H(a, camera); },
-        [&] { return EndingDelivery(camera, [](Camera& found) { return Capture::Get().FlushLocked(found); }); });
+        [&] { return EndingDelivery(camera, [](Capture& found) { return found.FlushLocked(); }); });
 }
 
 // --- System, memory, settings ----------------------------------------------------------------------

@@ -6,7 +6,7 @@
 // packet size negotiation on the GigE stream, the older exposure feature name ("ExposureTimeAbs")
 // and a frame rate switch on the colour camera. Enumeration entry values are the pixel format
 // codes a frame carries; the payload size follows the format (no "PayloadSize" feature).
-#include "sim/sim_config.h"
+#include "sim/frame/sim_config.h"
 
 namespace kvxsim {
 

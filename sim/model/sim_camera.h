@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "sdk/kvx_api.h"
-#include "sim/sim_config.h"
-#include "sim/sim_volatile_texts.h"
+#include "sim/frame/sim_config.h"
+#include "sim/model/sim_volatile_texts.h"
 
 namespace kvxsim {
 
@@ -94,6 +94,7 @@ private:
 enum class HandleKind { Camera, Stream, TransportLayer, Interface };
 
 class Camera;
+class Capture;
 struct HandleTag {
     HandleKind kind;
     Camera* camera;
@@ -109,14 +110,22 @@ public:
 
     const CameraDef& Definition() const { return def_; }
     void FillInfo(KvxCameraInfo* info) const;
+    // KvxCameraInfoQueryByHandle: FillInfo once the record's size and pointer are right.
+    KvxError_t InfoQuery(KvxCameraInfo* info, uint32_t sizeofInfo) const;
     KvxHandle_t Handle(HandleKind kind);
     FeatureSet& Features(HandleKind kind);
     bool HasStream() const { return def_.streams != StreamKind::None; }
     // Closed by KvxCameraClose or the last shutdown; texts that lived only while open die.
     void Close();
+    // KvxCameraClose: closes the camera, unless it is configured to refuse (its close status, as
+    // many times as configured).
+    KvxError_t CloseAsked();
 
     bool open = false;
     int32_t closeFailuresLeft;
+    // The camera's frames, acquisition and delivery thread (sim/capture/), made by the first
+    // capture call under the session lock; the model itself never reaches into it.
+    Capture* capture = nullptr;
 
 private:
     CameraDef def_;

@@ -1,5 +1,5 @@
 // sim_worker.cpp - start and stop protocol of a worker thread.
-#include "sim/sim_worker.h"
+#include "sim/capture/sim_worker.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/support/support.h"
-#include "sim/sim_immortal.h"
+#include "sim/frame/sim_immortal.h"
 
 namespace kvxsim {
 

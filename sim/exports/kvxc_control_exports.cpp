@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "sim/exports/sim_entry_points.h"
 #include "sim/kvxsim_control.h"
-#include "sim/sim_entry_points.h"
-#include "sim/sim_sdk.h"
+#include "sim/model/sim_sdk.h"
 
 extern "C" PLATFORM_EXPORT int32_t PLATFORM_CALL KvxSim_AddCameraAfterNextCount(const char* cameraJson) {
     try {

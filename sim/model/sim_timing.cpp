@@ -1,6 +1,6 @@
 // sim_timing.cpp - the frame period of a camera: the rate asked for, the sensor's limit, and
 // exposure plus read-out.
-#include "sim/sim_timing.h"
+#include "sim/model/sim_timing.h"
 
 #include <algorithm>
 #include <cmath>

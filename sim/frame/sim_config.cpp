@@ -1,5 +1,5 @@
 // sim_config.cpp - JSON parsing of the configuration and the file look-up.
-#include "sim/sim_config.h"
+#include "sim/frame/sim_config.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sim/sim_immortal.h"
-#include "sim/sim_lock.h"
+#include "sim/frame/sim_immortal.h"
+#include "sim/frame/sim_lock.h"
 
 namespace kvxsim {
 

@@ -1,5 +1,5 @@
 // sim_volatile_texts.cpp - feature texts that die with the camera's close.
-#include "sim/sim_volatile_texts.h"
+#include "sim/model/sim_volatile_texts.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 // adds to its camera library: injected faults, the journal, and the version of its configuration.
 #include "transform/entry_frame.h"
 
-#include "sim/sim_call.h"
-#include "sim/sim_config.h"
+#include "sim/frame/sim_call.h"
+#include "sim/frame/sim_config.h"
 
 namespace kvxtransform {
 namespace {
