@@ -21,8 +21,8 @@ foreach(path ${FILES})
   string(APPEND rows "    {\"/${name}\", \"${type}\", reinterpret_cast<const char*>(kFile${index})},\n")
   math(EXPR index "${index} + 1")
 endforeach()
-file(WRITE "${OUTPUT}.tmp" "// Generated from tools/zikhost/view/ by tools/embed_view_page.cmake: edit those files instead.
-#include \"tools/zikhost/view_page.h\"
+file(WRITE "${OUTPUT}.tmp" "// Generated from tools/zikhost/view/page/ by tools/embed_view_page.cmake: edit those files instead.
+#include \"tools/zikhost/view/view_page.h\"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "tools/zikhost/live_rates.h"
+#include "tools/zikhost/view/live_rates.h"
 
 namespace {
 

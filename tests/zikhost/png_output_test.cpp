@@ -8,8 +8,8 @@
 
 #include "host/image_attributes.h"
 #include "tests/zikhost/png_reader.h"
-#include "tools/zikhost/host_image.h"
-#include "tools/zikhost/png_file.h"
+#include "tools/zikhost/image/host_image.h"
+#include "tools/zikhost/image/png_file.h"
 
 using zikhost_test::DecodedPng;
 using zikhost_test::ReadPng;

@@ -5,7 +5,7 @@
 #include <string>
 
 #define main zikhost_main
-#include "tools/zikhost/main.cpp"
+#include "tools/zikhost/commands/main.cpp"
 #undef main
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
