@@ -6,6 +6,16 @@
 set(VELMIRA_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${VELMIRA_BUILD_TAG}")
 set(VELMIRA_COMPANY "velmira")
 set(VELMIRA_PRODUCT "VelmiraAdapterKorvex")
+# The copyright runs from the first release to the year of the revision built, so that a build of
+# an old revision says what that revision said (ASCII: the resource compiler takes no code page).
+execute_process(COMMAND git log -1 --format=%cd --date=format:%Y
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE velmira_revision_year
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT velmira_revision_year MATCHES "^[0-9][0-9][0-9][0-9]$" OR velmira_revision_year LESS_EQUAL 2026)
+  set(VELMIRA_COPYRIGHT "Copyright (C) 2026 ${VELMIRA_COMPANY}")
+else()
+  set(VELMIRA_COPYRIGHT "Copyright (C) 2026-${velmira_revision_year} ${VELMIRA_COMPANY}")
+endif()
 
 # Debug information is split off where the GNU tool chain can do it, in release builds only:
 # the other builds are for developers and keep everything in the binary.
