@@ -4,6 +4,8 @@
 # The version is the project's (CMakeLists.txt) and the build tag VELMIRA_BUILD_TAG: the adapter's
 # log prints the same "V<major>.<minor>.<patch>.<tag>" (adapter/CMakeLists.txt hands both over).
 set(VELMIRA_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${VELMIRA_BUILD_TAG}")
+# The same as four numbers, as Windows compares versions (the fixed file version, the setup program).
+set(VELMIRA_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 set(VELMIRA_COMPANY "velmira")
 set(VELMIRA_PRODUCT "VelmiraAdapterKorvex")
 # The copyright runs from the first release to the year of the revision built, so that a build of
@@ -41,7 +43,7 @@ function(velmira_version_resource target description)
   endif()
   set(VERSION_DESCRIPTION "${description}")
   set(VERSION_ORIGINAL_FILE "$<TARGET_FILE_NAME:${target}>")
-  set(VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  string(REPLACE "." "," VERSION_NUMBERS "${VELMIRA_VERSION_NUMBERS}")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/version.rc.in ${rc}.in @ONLY)
   # The original file name is known only at generation time.
