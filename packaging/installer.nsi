@@ -41,7 +41,6 @@ ShowUninstDetails show
 Var InstalledNumbers   ; VersionNumbers of the installed version, empty when there is none
 Var InstalledLocation  ; its folder
 
-!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -71,12 +70,12 @@ Section "!${PRODUCT}" SecProduct
   WriteUninstaller "$INSTDIR\uninstall.exe"
 SectionEnd
 
-Section "Adapter log" SecLog
+Section "The adapter's log" SecLog
 SectionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecProduct} "The adapter (bin\VelmiraAdapterKorvex.dll), the reference host zikhost and a simulated camera SDK (demo-home) to try them."
-  !insertmacro MUI_DESCRIPTION_TEXT ${SecLog} "The adapter writes its log into Public Documents\Quellin Imaging\AdapterKorvex (the value EnableLog of HKLM\${ADAPTER_KEY})."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecProduct} "The adapter (bin\VelmiraAdapterKorvex.dll), the reference host zikhost.exe and a simulated camera SDK (demo-home) to try them."
+  !insertmacro MUI_DESCRIPTION_TEXT ${SecLog} "The adapter writes its log into Public Documents\Quellin Imaging\AdapterKorvex. Sets EnableLog of HKLM\${ADAPTER_KEY} to 1 (checked) or 0."
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; The topmost of the adapter's key and the two above it that does not exist yet ("" when the

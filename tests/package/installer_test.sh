@@ -29,11 +29,11 @@ uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$p
 # path).
 # Wine runs without address-space randomisation: under load it otherwise sometimes fails to map
 # its shared user data.
-# KORVEX_HOME, when set, is handed on.
+# KORVEX_HOME, when set, is handed on; in_prefix_timeout bounds the command (default 120 s).
 in_prefix() {
   local environment=(PATH=/usr/bin:/bin HOME="$HOME" WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=")
   [[ -z "${KORVEX_HOME:-}" ]] || environment+=(KORVEX_HOME="$KORVEX_HOME")
-  env -i "${environment[@]}" timeout 120 setarch "$(uname -m)" -R "$@"
+  env -i "${environment[@]}" timeout "${in_prefix_timeout:-120}" setarch "$(uname -m)" -R "$@"
 }
 wine_run() {
   in_prefix wine "$@"
@@ -45,7 +45,7 @@ if [[ -d "$prefix" ]]; then
 fi
 rm -rf "$work"
 mkdir -p "$work"
-in_prefix wineboot -i >"$work/wineboot.log" 2>&1 || {
+in_prefix_timeout=600 in_prefix wineboot -i >"$work/wineboot.log" 2>&1 || {
   cat "$work/wineboot.log" >&2
   fail "wineboot could not make the prefix $prefix"
 }
