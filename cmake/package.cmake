@@ -7,6 +7,9 @@
 #   registry/         two .reg files that switch the adapter's log on and off
 #   INSTALL.txt       where everything goes
 #
+# The Windows builds make a setup program of the same files too (packaging/installer.nsi): the
+# target "installer" writes <package name>-setup.exe beside the zip.
+#
 # The release builds also make a second archive, "-debug", with the adapter's debug information
 # (cmake/shipping.cmake): kept by us to read a crash address of exactly this build.
 if(WIN32)
@@ -78,3 +81,17 @@ set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 # and keeps the debug link its build gave it.
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+# The setup program: makensis, from Debian's nsis package, run by packaging/make_installer.cmake on
+# the files the zip holds. The script reads what it needs of this build from the settings file, so
+# that the tests can run it too, with another version.
+if(WIN32)
+  find_program(VELMIRA_MAKENSIS makensis)
+  set(VELMIRA_INSTALLER_FILE ${CMAKE_BINARY_DIR}/package/${VELMIRA_PRODUCT}-${VELMIRA_VERSION_TEXT}-${VELMIRA_PACKAGE_SYSTEM}-setup.exe)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/installer-settings.cmake.in ${packaging_out}/installer-settings.cmake @ONLY)
+  add_custom_target(installer
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -P ${CMAKE_SOURCE_DIR}/packaging/make_installer.cmake
+    COMMENT "Making the setup program ${VELMIRA_INSTALLER_FILE}"
+    VERBATIM)
+  add_dependencies(installer VelmiraAdapterKorvex zikhost KvxC KvxImageTransform_plain)
+endif()

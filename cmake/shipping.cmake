@@ -4,8 +4,20 @@
 # The version is the project's (CMakeLists.txt) and the build tag VELMIRA_BUILD_TAG: the adapter's
 # log prints the same "V<major>.<minor>.<patch>.<tag>" (adapter/CMakeLists.txt hands both over).
 set(VELMIRA_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${VELMIRA_BUILD_TAG}")
+# The same as four numbers, as Windows compares versions (the fixed file version, the setup program).
+set(VELMIRA_VERSION_NUMBERS "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
 set(VELMIRA_COMPANY "velmira")
 set(VELMIRA_PRODUCT "VelmiraAdapterKorvex")
+# The copyright runs from the first release to the year of the revision built, so that a build of
+# an old revision says what that revision said (ASCII: the resource compiler takes no code page).
+execute_process(COMMAND git log -1 --format=%cd --date=format:%Y
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} OUTPUT_VARIABLE velmira_revision_year
+  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+if(NOT velmira_revision_year MATCHES "^[0-9][0-9][0-9][0-9]$" OR velmira_revision_year LESS_EQUAL 2026)
+  set(VELMIRA_COPYRIGHT "Copyright (C) 2026 ${VELMIRA_COMPANY}")
+else()
+  set(VELMIRA_COPYRIGHT "Copyright (C) 2026-${velmira_revision_year} ${VELMIRA_COMPANY}")
+endif()
 
 # Debug information is split off where the GNU tool chain can do it, in release builds only:
 # the other builds are for developers and keep everything in the binary.
@@ -31,7 +43,7 @@ function(velmira_version_resource target description)
   endif()
   set(VERSION_DESCRIPTION "${description}")
   set(VERSION_ORIGINAL_FILE "$<TARGET_FILE_NAME:${target}>")
-  set(VERSION_NUMBERS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+  string(REPLACE "." "," VERSION_NUMBERS "${VELMIRA_VERSION_NUMBERS}")
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/version.rc.in ${rc}.in @ONLY)
   # The original file name is known only at generation time.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # package.sh - the release packages as a user receives them: the Windows zip from the mingw
 # preset, the Linux tar.gz from the release preset, each with a "-debug" archive beside it that
-# holds the adapter's debug information (kept by us, to read a crash address of that build).
+# holds the adapter's debug information (kept by us, to read a crash address of that build), and
+# beside the zip the Windows setup program of the same files (makensis).
 #
 #   bash scripts/package.sh                 both
 #   bash scripts/package.sh mingw|release   one of them
@@ -33,6 +34,13 @@ for preset in "${presets[@]}"; do
   out="$repo/build/$preset/package"
   rm -rf "$out"
   (cd "$repo/build/$preset" && cpack >/dev/null)
+  if [[ "$preset" == mingw ]]; then
+    cmake --build --preset mingw --target installer >/dev/null
+    for setup in "$out"/*-setup.exe; do
+      echo
+      echo "$setup ($(du -k "$setup" | cut -f1) KiB): the setup program of the zip's files"
+    done
+  fi
   for archive in "$out"/*.zip "$out"/*.tar.gz; do
     [[ -e "$archive" ]] || continue
     echo

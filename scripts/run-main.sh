@@ -9,10 +9,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 images_per_camera=3
 out="$repo/out"
 
+# Only what the job runs: the adapter, the simulated SDK home (its camera library and the transform
+# library) and zikhost, not the tests and benchmarks of the preset (bash scripts/test.sh builds those).
+targets=(VelmiraAdapterKorvex KvxC KvxImageTransform zikhost)
+
 mkdir -p "$repo/build"
 log="$repo/build/run-main-build.log"
 echo "run-main: building (the build's output goes to $log)"
-if ! { bash "$repo/scripts/setup.sh" && cmake --preset debug && cmake --build --preset debug -j "$jobs"; } >"$log" 2>&1; then
+if ! { bash "$repo/scripts/setup.sh" && cmake --preset debug && cmake --build --preset debug -j "$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run-main: the build failed; its whole output is above and in $log" >&2
   exit 1

@@ -8,6 +8,7 @@ packages=(
   clang-format-14 clang-tidy-14  # scripts/format.sh and scripts/tidy.sh, pinned: other versions judge differently
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64
   wine wine64
+  nsis  # makensis: the Windows setup program of the release package
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev
   libcli11-dev libstb-dev  # zikhost's arguments and PNG files, header-only
@@ -40,7 +41,7 @@ if ((${#missing[@]} > 0)); then
 fi
 
 # The cross compiler with posix threads is the one the toolchain file names.
-for tool in cmake ninja g++ clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver setarch; do
+for tool in cmake ninja g++ clang++ x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver setarch makensis; do
   if ! command -v "$tool" >/dev/null; then
     echo "setup: $tool is still missing" >&2
     exit 1

@@ -53,6 +53,7 @@ TEST_F(VersionResourceTest, TheDllCarriesTheVersionItsLogPrints) {
         {"CompanyName", "velmira"},
         {"ProductName", "VelmiraAdapterKorvex"},
         {"FileDescription", ""},
+        {"LegalCopyright", ""},
     };
     for (const auto& row : rows) {
         std::string text;
