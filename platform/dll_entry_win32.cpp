@@ -12,7 +12,8 @@
 // A host thread that loads, uses and unloads the adapter again and again would lose a record and
 // a TLS slot at each round, and the process has 1,088 slots. So when the DLL is freed (not at
 // process end), the last of its exit handlers detaches the unloading thread from the runtime as
-// that thread's end would, and frees the slot that this left empty.
+// that thread's end would, frees the slot that this left empty, and frees the C++ library's
+// emergency pool for exceptions, the one allocation of its own that it never gives back.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -23,6 +24,15 @@
 #if defined(__MINGW32__) && __has_include(<pthread.h>)
 #include <pthread.h>
 #define PLATFORM_THREAD_RUNTIME_RECORDS 1
+#endif
+
+#ifdef __GLIBCXX__
+namespace __gnu_cxx {
+// The C++ library's own: frees the emergency pool it keeps for exceptions thrown while memory is
+// short (about 73 kB, allocated as the DLL loads and otherwise never given back). Declared by no
+// header; memory checkers call it at a process's end.
+void __freeres();  // NOLINT(bugprone-reserved-identifier)
+}  // namespace __gnu_cxx
 #endif
 
 namespace {
@@ -63,6 +73,10 @@ void DetachUnloadingThreadFromRuntime() {
     for (DWORD slot = 0; slot < kTlsSlots; ++slot)
         if (before[slot] && !TlsGetValue(slot)) TlsFree(slot);
     SetLastError(lastError);
+#ifdef __GLIBCXX__
+    // Nothing of the DLL throws any more.
+    __gnu_cxx::__freeres();
+#endif
 }
 
 // Registered before any other exit handler of the DLL (the static objects' destructors, the

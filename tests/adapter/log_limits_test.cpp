@@ -45,6 +45,8 @@ const Obstacle kObstacles[] = {
     {"DocumentsPathIsAFile",
      [](const fs::path& documents, bool windows) {
          if (windows) {
+             // Earlier starts left the folder with their log in it.
+             fs::remove_all(documents / "Quellin Imaging");
              WriteFile(documents / "Quellin Imaging");
          } else {
              fs::create_directories(documents.parent_path());
@@ -89,6 +91,9 @@ TEST_P(UnwritableLogTest, ChannelsAndImagesAsWithTheLogOffAndOneLineForTheDebugg
     const std::string impossible = GetParam().make(documents, OnWindows());
     if (!impossible.empty()) GTEST_SKIP() << impossible;
     made = GetParam().made(documents, OnWindows());
+    std::error_code missing;
+    ASSERT_TRUE(fs::exists(fs::symlink_status(made, missing))) << made.string();
+    ASSERT_FALSE(fs::is_regular_file(env.LogPath(), missing)) << "no log from before";
 
     // The debugger's output is standard error on POSIX; under Windows it is not this process's to read.
     ::testing::internal::CaptureStderr();
@@ -115,7 +120,9 @@ TEST_P(UnwritableLogTest, ChannelsAndImagesAsWithTheLogOffAndOneLineForTheDebugg
 
     std::error_code ignored;
     EXPECT_FALSE(fs::is_regular_file(env.LogPath(), ignored)) << "no log";
-    if (!OnWindows()) EXPECT_EQ(Occurrences(debugger, kLogOffLine), 1u) << debugger;
+    if (!OnWindows()) {
+        EXPECT_EQ(Occurrences(debugger, kLogOffLine), 1u) << debugger;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Obstacles, UnwritableLogTest, ::testing::ValuesIn(kObstacles),
@@ -145,8 +152,9 @@ TEST_F(LogLimitTest, LastLineAtTheLimitThenNothingUntilTheNextStartForChannelZer
     camera.capture = R"("frameRate": 1000)";
     HandOut({camera});
     ASSERT_EQ(Start(0), 0u) << text.str();
-    const char* const stopped = "AdapterLog: INFO: the log stopped at its limit of 20000 bytes; the next start for "
-                                "channel 0 empties it and writes it again.";
+    const char* const stopped =
+        "AdapterLog: INFO: the log stopped at its limit of 20000 bytes; the next start for "
+        "channel 0 empties it and writes it again.";
     // The camera sends a frame for each buffer the host gives back.
     bool reached = false;
     for (int frame = 0; frame < 2000 && !reached; ++frame) {
