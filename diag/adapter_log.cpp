@@ -2,13 +2,17 @@
 #include "diag/adapter_log.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
 
 #include "platform/platform.h"
 
@@ -22,6 +26,12 @@ const char* const kVendorFolder = "Quellin Imaging";
 const char* const kAdapterFolder = "AdapterKorvex";
 const char* const kLogFileName = "VelmiraAdapterKorvex.log";
 constexpr size_t kMessageBufferSize = 1024;
+// The log's size limit: with two lines a frame the log of a camera at its full rate would fill a
+// disk within days. Entries that would take the file past it are not written; one last line says
+// so, and the next start for channel 0 empties the file as every start does.
+constexpr uint64_t kLogLimitBytes = uint64_t{1} << 30;
+// A lower limit, for tests that must see the log reach its limit; a higher one is not taken.
+const char* const kLogLimitVariable = "VELMIRA_LOG_LIMIT";
 
 // Host threads and the SDK's delivery thread log while another host thread may open or close the
 // log. The lock guards the stream alone and is never held around anything else, so it cannot
@@ -33,6 +43,11 @@ FILE* g_logStream = nullptr;
 std::atomic<bool> g_logOpen{false};
 // Set at process end, when other threads may have been stopped while holding the lock.
 std::atomic<bool> g_processEnding{false};
+// What the open file holds, counted as stored (a line end may take two bytes), its limit, and
+// whether the last line has been written. Guarded by the lock, with the stream.
+uint64_t g_logBytes = 0;
+uint64_t g_logLimit = kLogLimitBytes;
+bool g_logStopped = false;
 
 std::unique_lock<std::mutex> LockStream() {
     std::unique_lock<std::mutex> lock(g_logLock, std::defer_lock);
@@ -40,12 +55,68 @@ std::unique_lock<std::mutex> LockStream() {
     return lock;
 }
 
-FILE* ReplaceStream(FILE* stream) {
+FILE* ReplaceStream(FILE* stream, uint64_t limit = kLogLimitBytes) {
     std::unique_lock<std::mutex> lock = LockStream();
     FILE* previous = g_logStream;
     g_logStream = stream;
+    g_logBytes = 0;
+    g_logLimit = limit;
+    g_logStopped = false;
     g_logOpen.store(stream != nullptr, std::memory_order_relaxed);
     return previous;
+}
+
+void CloseStream(FILE* stream) {
+    // every entry was flushed as it was written: a failed close loses nothing
+    if (stream) (void)std::fclose(stream);
+}
+
+uint64_t LogLimit() {
+    const char* text = std::getenv(kLogLimitVariable);
+    if (!text || !*text) return kLogLimitBytes;
+    char* end = nullptr;
+    const unsigned long long limit = std::strtoull(text, &end, 10);
+    if (*end != '\0' || limit == 0 || limit > kLogLimitBytes) return kLogLimitBytes;
+    return limit;
+}
+
+// The bytes a text takes in the file: a text-mode stream may store each line end as two.
+uint64_t StoredSize(const char* text) {
+    uint64_t size = 0;
+    for (; *text; ++text) size += *text == '\n' ? 2 : 1;
+    return size;
+}
+
+// A log that cannot be written is a log that is off: the adapter goes on as with the log switched
+// off, and whoever watches the debugger's output is told once, at this start.
+void SayLogIsOff(const std::string& what, const std::string& reason) {
+    char line[kMessageBufferSize];
+    // A line cut to the buffer still says what matters first.
+    (void)std::snprintf(line, sizeof line, "VelmiraAdapterKorvex: the log is off: %s (%s)\n", what.c_str(),
+                        reason.c_str());
+    platform::DebugOutput(line);
+}
+
+// Opens the log afresh; every way it can fail leaves the log off.
+void OpenLog() {
+    std::string documents;
+    if (platform::CommonDocumentsFolder(documents) < 0) return;
+
+    const std::filesystem::path folder = std::filesystem::path(documents) / kVendorFolder / kAdapterFolder;
+    std::error_code created;
+    std::filesystem::create_directories(folder, created);
+    if (created) {
+        CloseStream(ReplaceStream(nullptr));
+        SayLogIsOff("cannot create the folder " + folder.string(), created.message());
+        return;
+    }
+
+    const std::filesystem::path file = folder / kLogFileName;
+    FILE* stream = platform::OpenSharedTextFile(file.string().c_str());
+    const int openError = errno;
+    // A second initialisation without a shutdown between them: the earlier stream is not needed any more.
+    CloseStream(ReplaceStream(stream, LogLimit()));
+    if (!stream) SayLogIsOff("cannot open the file " + file.string(), std::generic_category().message(openError));
 }
 
 // Reads the registry switch; a missing key means the log is on.
@@ -71,18 +142,13 @@ bool LogIsEnabled() {
 
 void InitLog() {
     if (!LogIsEnabled()) return;
-
-    std::string documents;
-    if (platform::CommonDocumentsFolder(documents) < 0) return;
-
-    const std::filesystem::path folder = std::filesystem::path(documents) / kVendorFolder / kAdapterFolder;
-    std::filesystem::create_directories(folder);  // throws; the host entry turns that into a failed call
-
-    const std::filesystem::path file = folder / kLogFileName;
-    FILE* previous = ReplaceStream(platform::OpenSharedTextFile(file.string().c_str()));
-    // A second initialisation without a shutdown between them: the earlier stream is not needed any more.
-    // every entry was flushed as it was written: a failed close loses nothing
-    if (previous) (void)std::fclose(previous);
+    try {
+        OpenLog();
+    } catch (const std::exception& failure) {
+        // A path the file-system library cannot form or convert, or no memory for it.
+        CloseStream(ReplaceStream(nullptr));
+        SayLogIsOff("cannot form its path", failure.what());
+    }
 }
 
 void AdapterLog(unsigned line, const char* format, ...) {
@@ -107,18 +173,29 @@ void AdapterLog(unsigned line, const char* format, ...) {
                         now.second % 100, now.millisecond % 1000, line);
 
     std::unique_lock<std::mutex> lock = LockStream();
-    if (!g_logStream) return;
+    if (!g_logStream || g_logStopped) return;
+    const uint64_t size = StoredSize(prefix) + StoredSize(message);
+    if (g_logBytes + size > g_logLimit) {
+        // The last line: the limit is named, and nothing is written after it until the next start.
+        char last[160];
+        (void)std::snprintf(last, sizeof last,
+                            "AdapterLog: INFO: the log stopped at its limit of %llu bytes; the next start for "
+                            "channel 0 empties it and writes it again.\n",
+                            static_cast<unsigned long long>(g_logLimit));
+        (void)std::fputs(prefix, g_logStream);
+        (void)std::fputs(last, g_logStream);
+        (void)std::fflush(g_logStream);
+        g_logStopped = true;
+        return;
+    }
+    g_logBytes += size;
     // A log that cannot be written has nowhere to say so.
     (void)std::fputs(prefix, g_logStream);
     (void)std::fputs(message, g_logStream);  // never a format again: a percent sign in the message stays as it is
     (void)std::fflush(g_logStream);
 }
 
-void CloseLog() {
-    FILE* stream = ReplaceStream(nullptr);
-    // every entry was flushed as it was written: a failed close loses nothing
-    if (stream) (void)std::fclose(stream);
-}
+void CloseLog() { CloseStream(ReplaceStream(nullptr)); }
 
 void LogAtProcessEnd() { g_processEnding.store(true, std::memory_order_relaxed); }
 

@@ -67,6 +67,12 @@ void SleepMilliseconds(unsigned milliseconds);
 // True while the process is ending and other threads may already have been stopped.
 bool ProcessIsTerminating();
 
+// --- The debugger's output -----------------------------------------------------------------------
+// One line for whoever watches the process, for what has no log to go to: OutputDebugStringA on
+// Windows (a debugger, or a viewer of debug output); standard error on POSIX, which has no such
+// channel. `line` brings its own line end.
+void DebugOutput(const char* line);
+
 // --- The running process -----------------------------------------------------------------------
 // The full path of the program this process runs (at most 259 characters on Windows); empty
 // when it cannot be had.

@@ -140,6 +140,11 @@ FILE* OpenSharedTextFile(const char* path) {
     return std::fopen(path, "w+");
 }
 
+void DebugOutput(const char* line) {
+    // Nobody may be reading: a line that cannot be written is let go.
+    if (line) (void)std::fputs(line, stderr);
+}
+
 LocalTime GetLocalTimeOfDay() {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);

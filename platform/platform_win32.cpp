@@ -151,6 +151,10 @@ LocalTime GetLocalTimeOfDay() {
 
 void SleepMilliseconds(unsigned milliseconds) { Sleep(milliseconds); }
 
+void DebugOutput(const char* line) {
+    if (line) OutputDebugStringA(line);
+}
+
 namespace {
 
 using ShutdownInProgress = BOOLEAN(WINAPI*)();

@@ -207,26 +207,6 @@ TEST_F(EntryTest, SdkHomeIsLookedUpThroughKorvexHome) {
     }
 }
 
-TEST_F(EntryTest, FolderThatCannotBeCreatedFailsTheCallAndReleasesTheLock) {
-    // A file where the vendor folder belongs makes the log folder impossible to create.
-    std::string documents;
-    ASSERT_GE(platform::CommonDocumentsFolder(documents), 0);
-    std::filesystem::create_directories(documents);
-    const std::string blocker = harness::JoinPath(documents, "Quellin Imaging");
-    std::filesystem::remove_all(blocker);
-    std::ofstream(blocker) << "in the way";
-
-    HostDescriptor descriptor;
-    EXPECT_EQ(host.GetVideoChannel(0, descriptor), 1);
-    EXPECT_EQ(host.errorText.str().rfind("GetVideoChannel: ERROR. Unexpected failure: ", 0), 0u)
-        << host.errorText.str();
-    // Had the API mutex been left locked, this call would never return.
-    EXPECT_EQ(host.GetVideoChannel(1, descriptor), 1);
-    EXPECT_EQ(host.errorText.str(),
-              std::string("GetVideoChannel: ERROR while loading '") + platform::kSdkLibraryFile + "'.");
-    std::filesystem::remove(blocker);
-}
-
 TEST_F(EntryTest, SdkFolderThatCannotBeExaminedFailsTheCall) {
     // A symbolic link loop: its status query fails for another reason than absence.
     const std::string loop = harness::JoinPath(env.TempDir(), "loop");
