@@ -32,11 +32,12 @@ class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
     bool ExitCallsTheSdk() const { return !(kProcessEndSkipsTheSdk && GetParam().mode == std::string("end")); }
     // What an exit handler that does nothing at process end leaves: no entry of its own after
-    // the scenario's, and no SDK call after the hand-out's.
+    // the scenario's (nor the table's release), and no SDK call after the hand-out's.
     void ExpectNothingDoneAtProcessEnd() {
         const std::vector<std::string> log = env.LogMessages();
         EXPECT_EQ(CountContaining(log, "Exit"), 0u);
         EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
+        EXPECT_EQ(CountContaining(log, "CAdapterData::Free"), 0u);
         EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 0u);
     }
     int RunScenario(const std::string& mode) {
