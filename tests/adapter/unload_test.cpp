@@ -126,6 +126,27 @@ TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
                    "KvxFrameRevokeAll(camera:DEV_B) -> 0", "KvxCameraClose(camera:DEV_B) -> 0", "KvxShutdown()"});
 }
 
+// The process ends while two host threads are still inside the adapter, one in a command that
+// never completes and one reading: the exit handler frees nothing they use (it waits for the API
+// mutex, or leaves the session to the process's end), and the process ends with its own code.
+TEST(ExitWhileBusy, HostThreadsStillInsideCallbacksAtTheProcessEnd) {
+    harness::TestEnvironment env;
+    SimCamera camera;
+    camera.features += R"(, {"name": "Hang", "type": "Command", "completion": "never"})";
+    env.UseConfigFile(ConfigJson({camera}));
+    EXPECT_EQ(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), "end-busy",
+                                   kScenarioTimeoutMs),
+              0);
+    const std::vector<std::string> log = env.LogMessages();
+    EXPECT_EQ(CountContaining(log, "KvxErrorBadHandle"), 0u) << "no call ran on a camera closed under it";
+    // Whatever the exit handler could do, no SDK call follows the SDK's shutdown.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    const auto shutdown = std::find_if(journal.begin(), journal.end(),
+                                       [](const std::string& line) { return line.rfind("KvxShutdown(", 0) == 0; });
+    const auto after = shutdown == journal.end() ? 0 : journal.end() - shutdown - 1;
+    EXPECT_EQ(after, 0) << "journal lines after the SDK's shutdown";
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
                          [](const ::testing::TestParamInfo<ExitRow>& info) {
                              return std::string(info.param.mode == std::string("unload") ? "LibraryUnload"
