@@ -2,16 +2,34 @@
 // the SDK's frame callback that reaches the exchange among them.
 #include "adapter/adapter_state.h"
 
+#include <new>
+#include <thread>
 #include <utility>
 
 namespace adapter {
 
-// One translation unit keeps the creation order (and so the reverse destruction order) fixed.
-LoadTimeState g_loaded;
-std::unique_ptr<AdapterSession> g_session;
-std::atomic<bool> g_exitHandlerRunning{false};
+namespace {
 
-const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
+// Storage whose object is made at load and never destroyed: no static destructor runs for it.
+template <typename T>
+class Lasting {
+public:
+    Lasting() { new (bytes_) T(); }
+    T& Get() { return *std::launder(reinterpret_cast<T*>(bytes_)); }
+
+private:
+    alignas(T) unsigned char bytes_[sizeof(T)];
+};
+
+Lasting<LoadTimeState> g_loadedStorage;
+Lasting<std::unique_ptr<AdapterSession>> g_sessionStorage;
+
+}  // namespace
+
+// One translation unit keeps the creation order fixed.
+LoadTimeState& g_loaded = g_loadedStorage.Get();
+std::unique_ptr<AdapterSession>& g_session = g_sessionStorage.Get();
+std::atomic<bool> g_exitHandlerRunning{false};
 
 void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t streamHandle, KvxFrame_t* frame) {
     try {
@@ -43,9 +61,16 @@ ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, 
                        g_loaded.frames};
 }
 
-void AbandonAtProcessEnd() {
-    (void)g_session.release();
-    g_loaded.frames.AbandonAtProcessEnd();
+std::unique_lock<std::mutex> TakeApiMutex(std::chrono::milliseconds wait) {
+    if (wait.count() <= 0) return std::unique_lock<std::mutex>(g_loaded.apiMutex);
+    // Polled, as the frame mutex's bounded wait is: the sanitizers know every plain mutex call.
+    const auto until = std::chrono::steady_clock::now() + wait;
+    std::unique_lock<std::mutex> lock(g_loaded.apiMutex, std::try_to_lock);
+    while (!lock.owns_lock() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        (void)lock.try_lock();
+    }
+    return lock;
 }
 
 std::chrono::milliseconds FrameLockWait() {

@@ -1,9 +1,11 @@
 // adapter_state.h - the adapter's process-wide objects.
 //
 // Two kinds. What exists from the library's load on (the API mutex and the frame exchange) lives
-// in one static record, created in that order and destroyed in reverse. What a start creates
-// (both bindings and the camera table) is one AdapterSession behind one pointer, installed and
-// removed whole.
+// in one static record, created in that order. What a start creates (both bindings and the camera
+// table) is one AdapterSession behind one pointer, installed and removed whole. Neither the record
+// nor the pointer is ever destroyed: a thread still inside the adapter when the process ends (or
+// a delivery thread the process end stopped inside a lock) may still use them, and what they hold
+// is given back by the exit handler's shutdown, when it may be.
 #pragma once
 
 #include <atomic>
@@ -29,11 +31,11 @@ struct LoadTimeState {
     // taken after the API mutex.
     FrameExchange frames{&FrameReceivedCallback};
 };
-extern LoadTimeState g_loaded;
+extern LoadTimeState& g_loaded;
 
-// The session of the current start, or null. Replaced under the API mutex (or by the exit
-// handler), never changed in place; the delivery threads never read it.
-extern std::unique_ptr<AdapterSession> g_session;
+// The session of the current start, or null. Replaced under the API mutex, never changed in
+// place; the delivery threads never read it.
+extern std::unique_ptr<AdapterSession>& g_session;
 
 // A new session for a start from `sdkHome`, which installs its channels into the exchange.
 std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome);
@@ -45,22 +47,14 @@ void ReplaceSession(std::unique_ptr<AdapterSession> next);
 // exists and `index` is a valid channel.
 ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, uint32_t index);
 
-// At process end, before the static destructors run: the session and the started cameras are
-// left to the process's end, since freeing them, unloading the SDK and logging may each wait for
-// a lock that a stopped thread still holds.
-void AbandonAtProcessEnd();
+// The API mutex, waited for as long as it takes (0) or at most `wait`; the lock owns it only when
+// it was taken in time.
+std::unique_lock<std::mutex> TakeApiMutex(std::chrono::milliseconds wait);
 
 // How long the work shared with the exit handler waits for the frame mutex: as long as it takes,
 // but bounded while the exit handler runs, which may hold the loader's lock at unload.
 std::chrono::milliseconds FrameLockWait();
 // Set by the exit handler for its run.
 extern std::atomic<bool> g_exitHandlerRunning;
-
-// The adapter's version and build tag, shown in the start-up banner. Both come from the build
-// (the project's version in CMakeLists.txt), which writes the same into the version resource.
-constexpr int kAdapterVersionMajor = VELMIRA_VERSION_MAJOR;
-constexpr int kAdapterVersionMinor = VELMIRA_VERSION_MINOR;
-constexpr int kAdapterVersionPatch = VELMIRA_VERSION_PATCH;
-extern const char* const kAdapterBuildTag;
 
 }  // namespace adapter

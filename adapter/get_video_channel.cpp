@@ -72,7 +72,9 @@ int32_t HandOutChannel(char* errorText, int32_t k, VideoChannelDescriptor* descr
     // Closes whatever the failed opening left open (normally nothing, but a channel may have been
     // acquiring) before the channel is handed out as failed.
     const ChannelCall call = TableChannel(kLabel, errorText, k, static_cast<uint32_t>(k));
-    if (WithdrawChannel(call, FrameLockWait())) EndStreaming(call, kReleaseMessages);
+    const bool capturing = call.entry.Capturing();
+    WithdrawChannel(call, FrameLockWait());  // a host thread waits as long as it takes
+    if (capturing) EndStreaming(call, kReleaseMessages);
     CloseCameraHandle(call);
     ReportFailure(errorText, "%s: Unable to open cameraID %d (%s [%s]).", kLabel, k, call.info.model,
                   call.info.cameraId);

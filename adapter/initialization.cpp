@@ -18,6 +18,12 @@ namespace adapter {
 namespace {
 
 const char* const kEntryLabel = "GetVideoChannel";
+// The adapter's version and build tag, shown in the start-up banner. Both come from the build
+// (the project's version in CMakeLists.txt), which writes the same into the version resource.
+constexpr int kAdapterVersionMajor = VELMIRA_VERSION_MAJOR;
+constexpr int kAdapterVersionMinor = VELMIRA_VERSION_MINOR;
+constexpr int kAdapterVersionPatch = VELMIRA_VERSION_PATCH;
+const char* const kAdapterBuildTag = VELMIRA_BUILD_TAG;
 // A listing that keeps changing between the counting and the listing call is given up after
 // this many rounds rather than looping for ever.
 constexpr int kMaxEnumerationRounds = 64;

@@ -8,8 +8,17 @@ namespace adapter {
 AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FrameExchange& frames)
     : transform_(sdkHome), sdk_(sdkHome), frames_(frames) {}
 
-AdapterSession::~AdapterSession() { frames_.Uninstall(sdk_, FrameLockWait()); }
+AdapterSession::~AdapterSession() { (void)Withdraw(FrameLockWait()); }
 
-void AdapterSession::InstallChannels() { frames_.Install(table_.entries.get(), table_.count, sdk_); }
+void AdapterSession::InstallChannels() {
+    frames_.Install(table_.entries.get(), table_.count, sdk_);
+    installed_ = true;
+}
+
+bool AdapterSession::Withdraw(std::chrono::milliseconds wait) {
+    if (installed_ && !frames_.Uninstall(sdk_, wait)) return false;
+    installed_ = false;
+    return true;
+}
 
 }  // namespace adapter

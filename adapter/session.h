@@ -7,6 +7,7 @@
 // (ShutdownAdapter), so that it holds no buffer of the table any more.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "adapter/camera_table.h"
@@ -30,8 +31,11 @@ public:
     bool LibrariesLoaded() const { return sdk_.IsLoaded() && transform_.IsLoaded(); }
 
     // Once the table holds its cameras: deliveries find their channels in it from now on, until
-    // the session is destroyed. The table is not reallocated after it.
+    // the session is withdrawn or destroyed. The table is not reallocated after it.
     void InstallChannels();
+    // Withdraws the channels from the exchange before the session goes; false when `wait` (see
+    // FrameLock) ran out and a delivery may still be using them.
+    bool Withdraw(std::chrono::milliseconds wait);
 
 private:
     // Destroyed bottom up: the SDK library first, the transform library last.
@@ -39,6 +43,7 @@ private:
     CAdapterData table_;
     CKorvelAPIAccess sdk_;
     FrameExchange& frames_;
+    bool installed_ = false;
 };
 
 }  // namespace adapter

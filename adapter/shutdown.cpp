@@ -2,6 +2,7 @@
 #include "adapter/shutdown.h"
 
 #include <cstdint>
+#include <mutex>
 
 #include "adapter/adapter_state.h"
 #include "adapter/callback_prologue.h"
@@ -38,15 +39,28 @@ bool AnyCameraOpen(const CAdapterData& table) {
 
 // A camera's frames are withdrawn before it is closed, so that no frame of a revoked record is
 // stored, handed out or queued again, and a later start prepares afresh on the next handle.
-void CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
-    CloseChannelCamera(call, messages, WithdrawChannel(call, FrameLockWait()));
+// False, with nothing closed, when the exit handler's bounded wait for the frame mutex ran out.
+bool CloseCamera(const ChannelCall& call, const CloseMessages& messages) {
+    const bool capturing = call.entry.Capturing();
+    if (!WithdrawChannel(call, FrameLockWait())) return false;
+    CloseChannelCamera(call, messages, capturing);
+    return true;
 }
 
-void CloseOpenCameras(const char* label, const CloseMessages& messages) {
-    if (!g_session) return;
+// False when a camera could not be withdrawn; the cameras after it stay open.
+bool CloseOpenCameras(const char* label, const CloseMessages& messages) {
+    if (!g_session) return true;
     const CAdapterData& table = g_session->Table();
     for (uint32_t i = 0; i < table.count; ++i)
-        if (table.entries[i].cameraHandle) CloseCamera(TableChannel(label, nullptr, i, i), messages);
+        if (table.entries[i].cameraHandle && !CloseCamera(TableChannel(label, nullptr, i, i), messages)) return false;
+    return true;
+}
+
+// The exit handler's rule: it touches the session only while it holds the API mutex and gets the
+// frame mutex in time; else another thread may still use the session, which is left as it is to
+// the process's end (or to the unload), told in the log while the log can still be written.
+void LeaveToTheEnd(const char* holder) {
+    AdapterLog(__LINE__, "%s: %s still held by another thread. Nothing is closed or freed.\n", "Exit", holder);
 }
 
 }  // namespace
@@ -58,7 +72,7 @@ uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID) {
     return RunChannelCallback(
         kReleaseSpec, errorText, channelID, {},
         [](const ChannelCall& call) {
-            if (call.entry.cameraHandle) CloseCamera(call, kReleaseMessages);
+            if (call.entry.cameraHandle) (void)CloseCamera(call, kReleaseMessages);  // waits as long as it takes
             return uint32_t{0};
         },
         prologue_detail::RefusedWithFailure,
@@ -68,7 +82,7 @@ uint32_t HOST_CALL ReleaseVideoChannel(char* errorText, int64_t channelID) {
 }
 
 void EndPreviousStart(const char* label) {
-    CloseOpenCameras(label, kReleaseMessages);
+    (void)CloseOpenCameras(label, kReleaseMessages);  // a host thread waits as long as it takes
     // The previous start is ended before its table goes, so that no buffer the SDK may still hold
     // is freed under it.
     if (g_session && g_session->Sdk().IsLoaded()) g_session->Sdk().KvxShutdown();
@@ -92,14 +106,25 @@ void Exit() {
             // logged a frame), and the SDK, loaded after the adapter, is detached already:
             // nothing is called, freed, locked or written, not even by the static destructors
             // that follow. The log, flushed at every entry, is closed by the process's end.
+            // The process-wide state is never destroyed, so leaving it is all there is to do.
             LogAtProcessEnd();
-            AbandonAtProcessEnd();
             return;
         }
         g_exitHandlerRunning = true;
-        AdapterLog(__LINE__, "%s\n", "Exit");
-        CloseOpenCameras("Exit", kExitMessages);
-        ShutdownAdapter();
+        // A host thread inside a callback (its `main` returned meanwhile, or it unloads the
+        // library under its own callback) holds the API mutex for as long as the callback runs.
+        std::unique_lock<std::mutex> api = TakeApiMutex(FrameLockWait());
+        if (!api.owns_lock()) {
+            LeaveToTheEnd("The API mutex is");
+        } else {
+            AdapterLog(__LINE__, "%s\n", "Exit");
+            // A frame callback holds the frame mutex only briefly, unless its thread is stuck (in
+            // the loader's lock at unload, say).
+            if (!CloseOpenCameras("Exit", kExitMessages) || (g_session && !g_session->Withdraw(FrameLockWait())))
+                LeaveToTheEnd("The frame mutex is");
+            else
+                ShutdownAdapter();
+        }
         g_exitHandlerRunning = false;
     } catch (...) {
         // Nothing can be reported while the library is being unloaded.

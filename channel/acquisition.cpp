@@ -250,15 +250,17 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, uint32_t cameraCount) 
         BeginCapturing(entry);
         preparedNow = true;
     }
-    uint32_t result = 1;
     // In manual mode the command runs once per preparation, and again while a failed one left the
     // camera's frames refused: else no frame could ever arrive.
     const bool manual = entry.triggerMode == kTriggerModeManual;
-    if (!manual || preparedNow || !call.frames.IsAdmitted(entry.cameraHandle)) {
-        if (RunAcquisitionStart(call, admitted)) result = 0;
-    }
-    if (manual && FireSoftwareTrigger(call)) result = 0;
-    return result;
+    bool started = false;
+    if (!manual || preparedNow || !call.frames.IsAdmitted(entry.cameraHandle))
+        started = RunAcquisitionStart(call, admitted);
+    if (!manual) return started ? 0 : 1;
+    const bool fired = FireSoftwareTrigger(call);
+    // A trigger that fired for a camera whose frames are refused brings no image: the start failed.
+    if (!call.frames.IsAdmitted(entry.cameraHandle)) return 1;
+    return started || fired ? 0 : 1;
 }
 
 uint32_t StopChannelAcquisition(const ChannelCall& call) {

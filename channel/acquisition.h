@@ -15,7 +15,9 @@ bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount);
 
 // The steps of a start once the channel is admitted: buffers, then (on a channel not started
 // yet) announcement, capture start and queueing, then "AcquisitionStart" and the software
-// trigger as the trigger mode asks. Returns the host's result.
+// trigger as the trigger mode asks. Returns the host's result: 0 when "AcquisitionStart" ran and
+// succeeded or, in manual mode, the trigger fired, and only while the camera's frames are stored
+// (its "AcquisitionStart" succeeded in this start or an earlier one); else 1.
 uint32_t StartChannelAcquisition(const ChannelCall& call, uint32_t cameraCount);
 
 // The steps of a stop: "AcquisitionStop", frames dropped from then on, capture end, flush,

@@ -68,10 +68,9 @@ void EndCapturing(ChannelEntry& entry) { entry.acquisitionStarted = false; }
 bool WithdrawChannel(const ChannelCall& call, std::chrono::milliseconds wait) {
     // Whether the camera was still admitted does not matter here: a capture whose start command
     // failed is refused and still streams into its engine.
-    (void)call.frames.Withdraw(call.entry.cameraHandle, call.entry, wait);
-    const bool capturing = call.entry.Capturing();
+    if (!call.frames.Withdraw(call.entry.cameraHandle, call.entry, wait).done) return false;
     EndCapturing(call.entry);
-    return capturing;
+    return true;
 }
 
 void CloseCameraHandle(const ChannelCall& call) {

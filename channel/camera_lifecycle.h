@@ -37,8 +37,9 @@ void BeginCapturing(ChannelEntry& entry);
 void EndCapturing(ChannelEntry& entry);
 
 // Before the channel's camera is closed: its frames are withdrawn from the exchange and the
-// channel no longer captures. True when it captured until now, so that the close ends the
-// streaming first. `wait` bounds the wait for the frame mutex (see FrameLock).
+// channel no longer captures (ask Capturing before, for whether the close ends the streaming).
+// `wait` bounds the wait for the frame mutex (see FrameLock); false when it ran out, and
+// nothing changed.
 bool WithdrawChannel(const ChannelCall& call, std::chrono::milliseconds wait);
 
 // The operations that close cameras word their failures differently.

@@ -1,8 +1,6 @@
 // frame_exchange.cpp - the host's and the delivery thread's operations on the frames.
 #include "channel/frame_exchange.h"
 
-#include <new>
-
 #include "channel/channel_call.h"
 #include "diag/adapter_log.h"
 #include "sdk/status_name.h"
@@ -30,13 +28,14 @@ void FrameExchange::Install(ChannelEntry* entries, uint32_t count, CKorvelAPIAcc
     sdk_ = &sdk;
 }
 
-void FrameExchange::Uninstall(const CKorvelAPIAccess& sdk, std::chrono::milliseconds wait) NO_THREAD_SAFETY_ANALYSIS {
-    // Unchecked: a bounded wait that ran out goes on without the mutex (see FrameLock).
+bool FrameExchange::Uninstall(const CKorvelAPIAccess& sdk, std::chrono::milliseconds wait) {
     FrameLock lock(mutex_, wait);
-    if (sdk_ != &sdk) return;
+    if (!lock.Held()) return false;
+    if (sdk_ != &sdk) return true;
     entries_ = nullptr;
     count_ = 0;
     sdk_ = nullptr;
+    return true;
 }
 
 bool FrameExchange::Admit(KvxHandle_t camera) {
@@ -79,13 +78,13 @@ FrameCounts FrameExchange::TakeCounts(ChannelEntry& entry) {
     return entry.frameCounters.Take(lock);
 }
 
-bool FrameExchange::Withdraw(KvxHandle_t camera, ChannelEntry& entry,
-                             std::chrono::milliseconds wait) NO_THREAD_SAFETY_ANALYSIS {
-    // Unchecked: a bounded wait that ran out goes on without the mutex (see FrameLock).
+FrameExchange::Withdrawal FrameExchange::Withdraw(KvxHandle_t camera, ChannelEntry& entry,
+                                                  std::chrono::milliseconds wait) {
     FrameLock lock(mutex_, wait);
+    if (!lock.Held()) return {false, false};
     const bool admitted = camera && started_.erase(camera) != 0;
     entry.frameQueue.Clear(lock);
-    return admitted;
+    return {true, admitted};
 }
 
 ChannelEntry* FrameExchange::ChannelOfFrame(const KvxFrame_t& frame) {
@@ -133,12 +132,6 @@ void FrameExchange::Deliver(KvxHandle_t camera, KvxHandle_t stream, KvxFrame_t* 
     AdapterLog(__LINE__, "%s: Frame stored in FIFO. channelID=%lld, BufferID=%d, FrameID=%llu, Frame timestamp=%llu\n",
                kReceivedLabel, static_cast<long long>(context->channelID), context->bufferID,
                static_cast<unsigned long long>(frame->frameID), static_cast<unsigned long long>(frame->timestamp));
-}
-
-void FrameExchange::AbandonAtProcessEnd() NO_THREAD_SAFETY_ANALYSIS {
-    // A fresh, empty set over the old one: the old one's nodes are never freed, and the empty
-    // one's destructor frees nothing. No other thread runs any more.
-    new (&started_) std::set<KvxHandle_t>();
 }
 
 }  // namespace adapter

@@ -35,8 +35,9 @@ public:
     // `count` channels and, like `sdk`, lives until Uninstall.
     void Install(ChannelEntry* entries, uint32_t count, CKorvelAPIAccess& sdk);
     // From now on a delivery finds no channel, when the installation is the one of `sdk`.
-    // `wait` bounds the wait for the mutex (see FrameLock); 0 waits as long as it takes.
-    void Uninstall(const CKorvelAPIAccess& sdk, std::chrono::milliseconds wait);
+    // `wait` bounds the wait for the mutex (see FrameLock); 0 waits as long as it takes. False
+    // when the wait ran out: nothing changed, a delivery may still be using the installation.
+    bool Uninstall(const CKorvelAPIAccess& sdk, std::chrono::milliseconds wait);
 
     // The host's face.
     // From now on the camera's frames are stored. True when this call put the camera in.
@@ -55,9 +56,13 @@ public:
     // The counters since the last reset, which this call sets back to 0.
     FrameCounts TakeCounts(ChannelEntry& entry);
     // Before a channel's camera is closed: the camera's frames are dropped from now on (a null
-    // camera has none) and the frames waiting for the host are discarded. True when the camera
-    // was admitted. `wait` as for Uninstall.
-    bool Withdraw(KvxHandle_t camera, ChannelEntry& entry, std::chrono::milliseconds wait);
+    // camera has none) and the frames waiting for the host are discarded. `wait` as for
+    // Uninstall.
+    struct Withdrawal {
+        bool done;      // false: the wait ran out and nothing changed
+        bool admitted;  // the camera's frames were stored until now
+    };
+    Withdrawal Withdraw(KvxHandle_t camera, ChannelEntry& entry, std::chrono::milliseconds wait);
 
     // The delivery face, on the SDK's delivery thread. A frame of an admitted camera is counted
     // in its channel; a complete one waits in the channel's queue, an incomplete one is given
@@ -65,11 +70,9 @@ public:
     // host threads write). Every other frame is dropped, with its log line.
     void Deliver(KvxHandle_t camera, KvxHandle_t stream, KvxFrame_t* frame);
 
-    // At process end, when no other thread runs and none may be waited for: the started cameras
-    // are left to the process's end, since freeing them may wait for the heap's lock.
-    void AbandonAtProcessEnd();
-
 private:
+    friend class FrameExchangeProbe;  // a test's hold on the mutex, as a stuck delivery has it
+
     // The channel the frame's context names, null (with its log line) when there is none.
     ChannelEntry* ChannelOfFrame(const KvxFrame_t& frame) REQUIRES(mutex_);
 

@@ -50,7 +50,7 @@ public:
     explicit FrameLock(FrameMutex& mutex) ACQUIRE(mutex) : mutex_(&mutex) { mutex.lock(); }
     // For work the exit handler shares, which may run under the loader's lock at unload: a
     // delivery thread that holds the mutex and waits for the loader would hang the unload for
-    // good, so the wait is bounded and the work goes on without the mutex after it. A zero
+    // good, so the wait is bounded, and the work is not done when it ran out (ask Held). A zero
     // `wait` (or less) waits as long as it takes.
     FrameLock(FrameMutex& mutex, std::chrono::milliseconds wait) ACQUIRE(mutex) NO_THREAD_SAFETY_ANALYSIS
         : mutex_(&mutex) {

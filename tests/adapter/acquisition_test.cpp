@@ -84,11 +84,14 @@ TEST_F(AcquisitionTest, ManualModePreparesOnceAndTriggersEveryStart) {
     EXPECT_TRUE(WaitForCallbacks("DEV_QG0001", 2));
 }
 
-TEST_F(AcquisitionTest, FailedAcquisitionStartWithASuccessfulTriggerStillSucceeds) {
+// The trigger fires, but for a camera whose frames are refused: no image of that start can come,
+// so the start fails.
+TEST_F(AcquisitionTest, FailedAcquisitionStartFailsTheStartThoughTheTriggerFired) {
     HandOut({FrameCamera()});
     sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStart", -13, 1);
-    EXPECT_EQ(Start(0), 0u);
+    EXPECT_EQ(Start(0), 1u);
     EXPECT_EQ(text.str(), "StartAcquisition: ERROR. AcquisitionStart failed. ChannelID=0. Reason=KvxErrorOther (-13).");
+    EXPECT_NE(FindLine(Log(), "StartAcquisition: KvxFeatureCommandRun->TriggerSoftware success."), -1);
     // The command never ran on the camera: a later start in manual mode runs it again, and only
     // then is the camera's frame stored.
     sim.ClearJournal();
@@ -100,6 +103,21 @@ TEST_F(AcquisitionTest, FailedAcquisitionStartWithASuccessfulTriggerStillSucceed
     sim.ClearJournal();
     EXPECT_EQ(Start(0), 0u) << "admitted now: the command is not repeated";
     EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 0u);
+}
+
+// A start that failed while queueing takes back the admission it made: else the next start's
+// failed "AcquisitionStart" would find the camera admitted, take back nothing, and every later
+// start in manual mode would skip the command for a camera that never acquires.
+TEST_F(AcquisitionTest, FailedQueueingTakesBackItsAdmission) {
+    HandOut({FrameCamera()});
+    sim.InjectFaultAfter(2, "KvxCaptureFrameQueue", nullptr, -13, 1);
+    ASSERT_EQ(Start(0), 1u);
+    sim.InjectFault("KvxFeatureCommandRun", "AcquisitionStart", -13, 1);
+    ASSERT_EQ(Start(0), 1u);
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 1u);
+    EXPECT_TRUE(WaitForImage(0));
 }
 
 TEST_F(AcquisitionTest, StartOnANeverOpenedCameraFailsInTheAllocation) {

@@ -5,6 +5,8 @@
 //   adapter_scenario end               hand out, end the process with the library loaded
 //   adapter_scenario unload-acquiring  the same, with acquisition running on every channel
 //   adapter_scenario end-acquiring       (each camera opened, started and seen to deliver)
+//   adapter_scenario end-busy          hand out, then end while one host thread runs the command
+//                                      "Hang" (which never completes) and another reads, in loops
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -17,9 +19,10 @@
 
 namespace {
 
-// Kept in a global so that, in "end" mode, the library is still loaded (and reachable) when the
-// process ends.
+// Kept in globals so that, in the "end" modes, the library and the descriptors are still there
+// (and reachable) when the process ends: the busy mode's threads use them to the last.
 AdapterLibrary* adapter = nullptr;
+std::vector<VideoChannelDescriptor>* descriptors = nullptr;
 
 // Opens the channel's camera (a feature read does), starts it and fetches a few images.
 bool Acquire(VideoChannelDescriptor& descriptor, int64_t channel) {
@@ -40,32 +43,58 @@ bool Acquire(VideoChannelDescriptor& descriptor, int64_t channel) {
     return true;
 }
 
+// Host threads still inside the adapter when `main` returns: one in the command "Hang", which
+// never completes (each call polls for it a while), one reading a value and the image status.
+void StartBusyThreads(VideoChannelDescriptor& descriptor) {
+    std::thread([&descriptor] {
+        char errorText[kHostTextSize] = {};
+        for (;;) descriptor.ExecuteCommand(errorText, 0, "Hang");
+    }).detach();
+    std::thread([&descriptor] {
+        char errorText[kHostTextSize] = {};
+        char value[kHostTextSize] = {};
+        uint32_t status = 0;
+        for (;;) {
+            descriptor.ReadValue(errorText, 0, "Width", value);
+            descriptor.GetImageStatus(errorText, 0, &status);
+        }
+    }).detach();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 2 ? argv[1] : "";
     const bool unload = mode == "unload" || mode == "unload-acquiring";
     const bool acquiring = mode == "unload-acquiring" || mode == "end-acquiring";
-    if (!unload && !acquiring && mode != "end") {
-        std::fprintf(stderr, "usage: adapter_scenario unload|end|unload-acquiring|end-acquiring\n");
+    const bool busy = mode == "end-busy";
+    if (!unload && !acquiring && !busy && mode != "end") {
+        std::fprintf(stderr, "usage: adapter_scenario unload|end|unload-acquiring|end-acquiring|end-busy\n");
         return 2;
     }
     adapter = new AdapterLibrary(AdapterLibrary::DefaultPath());
     if (!adapter->Loaded()) return 3;
-    std::vector<VideoChannelDescriptor> descriptors(16);
+    descriptors = new std::vector<VideoChannelDescriptor>(16);
     int channels = 0;
     for (int32_t channel = 0; channel < 16; ++channel) {
         char errorText[kHostTextSize] = {};
-        descriptors[channel] = {};
-        descriptors[channel].layoutLevel = 609;
-        if (adapter->GetVideoChannel(errorText, channel, &descriptors[channel]) != 0) break;
+        VideoChannelDescriptor& descriptor = (*descriptors)[channel];
+        descriptor = {};
+        descriptor.layoutLevel = 609;
+        if (adapter->GetVideoChannel(errorText, channel, &descriptor) != 0) break;
         ++channels;
     }
     std::printf("handed out %d channel(s)\n", channels);
     for (int channel = 0; acquiring && channel < channels; ++channel) {
-        if (!Acquire(descriptors[channel], channel)) return 4;
+        if (!Acquire((*descriptors)[channel], channel)) return 4;
     }
     if (acquiring) std::printf("acquiring on %d channel(s)\n", channels);
+    if (busy && channels > 0) {
+        StartBusyThreads((*descriptors)[0]);
+        // Long enough for both threads to be inside their calls again and again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::printf("ending while busy\n");
+    }
     std::fflush(stdout);
     if (unload) {
         delete adapter;  // unloads: the adapter's exit handler runs inside

@@ -85,7 +85,7 @@ protected:
         switch (state) {
             case State::kIdle: return;
             case State::kCapturing: ASSERT_EQ(Make(Call::kStart), 0u) << text.str(); return;
-            case State::kRefused: ASSERT_EQ(Make(Call::kStartFailingAcquisitionStart), 0u) << text.str(); return;
+            case State::kRefused: ASSERT_EQ(Make(Call::kStartFailingAcquisitionStart), 1u) << text.str(); return;
             case State::kHeld:
                 ASSERT_EQ(Make(Call::kStart), 0u) << text.str();
                 ASSERT_EQ(Make(Call::kStopFailingRevoke), 1u);
@@ -146,7 +146,7 @@ TEST_P(ChannelStateTest, CallLeadsToItsState) {
 // clang-format off
 const Transition kTransitions[] = {
     {State::kIdle,      Call::kStart,                        0, State::kCapturing},
-    {State::kIdle,      Call::kStartFailingAcquisitionStart, 0, State::kRefused},
+    {State::kIdle,      Call::kStartFailingAcquisitionStart, 1, State::kRefused},
     {State::kIdle,      Call::kStop,                         0, State::kIdle},
     {State::kIdle,      Call::kRelease,                      0, State::kClosed},
     {State::kCapturing, Call::kStart,                        0, State::kCapturing},

@@ -33,11 +33,12 @@ class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
     bool ExitCallsTheSdk() const { return !(kProcessEndSkipsTheSdk && GetParam().mode == std::string("end")); }
     // What an exit handler that does nothing at process end leaves: no entry of its own after
-    // the scenario's, and no SDK call after the hand-out's.
+    // the scenario's (nor the table's release), and no SDK call after the hand-out's.
     void ExpectNothingDoneAtProcessEnd() {
         const std::vector<std::string> log = env.LogMessages();
         EXPECT_EQ(CountContaining(log, "Exit"), 0u);
         EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
+        EXPECT_EQ(CountContaining(log, "CAdapterData::Free"), 0u);
         EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxShutdown()"), 0u);
     }
     harness::ExitCode RunScenario(const std::string& mode) {
@@ -124,6 +125,27 @@ TEST_P(ExitHandlerTest, ClosesCamerasThatAreStillAcquiring) {
                    "KvxCameraClose(camera:DEV_A) -> 0", "KvxFeatureCommandRun(camera:DEV_B, \"AcquisitionStop\") -> 0",
                    "KvxCaptureEnd(camera:DEV_B) -> 0", "KvxCaptureQueueFlush(camera:DEV_B) -> 0",
                    "KvxFrameRevokeAll(camera:DEV_B) -> 0", "KvxCameraClose(camera:DEV_B) -> 0", "KvxShutdown()"});
+}
+
+// The process ends while two host threads are still inside the adapter, one in a command that
+// never completes and one reading: the exit handler frees nothing they use (it waits for the API
+// mutex, or leaves the session to the process's end), and the process ends with its own code.
+TEST(ExitWhileBusy, HostThreadsStillInsideCallbacksAtTheProcessEnd) {
+    harness::TestEnvironment env;
+    SimCamera camera;
+    camera.features += R"(, {"name": "Hang", "type": "Command", "completion": "never"})";
+    env.UseConfigFile(ConfigJson({camera}));
+    EXPECT_EQ(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), "end-busy",
+                                   kScenarioTimeoutMs),
+              0);
+    const std::vector<std::string> log = env.LogMessages();
+    EXPECT_EQ(CountContaining(log, "KvxErrorBadHandle"), 0u) << "no call ran on a camera closed under it";
+    // Whatever the exit handler could do, no SDK call follows the SDK's shutdown.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    const auto shutdown = std::find_if(journal.begin(), journal.end(),
+                                       [](const std::string& line) { return line.rfind("KvxShutdown(", 0) == 0; });
+    const auto after = shutdown == journal.end() ? 0 : journal.end() - shutdown - 1;
+    EXPECT_EQ(after, 0) << "journal lines after the SDK's shutdown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
