@@ -314,6 +314,7 @@ bool Capture::TakeFrameLocked(bool countLoss, Delivery& delivery) {
     ++counters_.produced;
     if (!buffer) {
         ++counters_.lost;
+        ++counters_.lostNoBuffer;
         return false;
     }
     const FeatureSet& features = camera_.Features(HandleKind::Camera);
@@ -388,20 +389,35 @@ void Capture::Produce(KvxHandle_t camera, uint64_t generation, bool countLoss) {
     if (taken != nullptr) taken->Deliver(delivery);
 }
 
+void Capture::SkipLateLocked(uint64_t frames, std::chrono::nanoseconds period) {
+    if (frames == 0) return;
+    nextFrameId_ += frames;
+    nextTimestamp_ += frames * static_cast<uint64_t>(period.count());
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    counters_.produced += frames;
+    counters_.lost += frames;
+    counters_.lostLate += frames;
+}
+
 void Capture::Tick(KvxHandle_t camera, uint64_t generation, Clock::time_point due) {
-    Produce(camera, generation, true);
+    Delivery delivery;
+    Capture* taken = nullptr;
     Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
         Capture& capture = Of(found);
         if (capture.generation_ != generation || !capture.acquisitionArmed_) return KvxErrorSuccess;
-        // Due times follow each other by the period, so that the rate holds however long a
-        // delivery took; a camera that fell behind by more than a period goes on from now.
-        const std::chrono::nanoseconds period = TimingOf(found).period;
+        // The sensor keeps its pace whatever the delivery thread does: due times follow each other
+        // by the period. Of the frames whose time has come, the newest is made now; those it
+        // overtook are lost, late.
+        const std::chrono::nanoseconds period = std::max(TimingOf(found).period, std::chrono::nanoseconds(1));
         const Clock::time_point now = Clock::now();
-        Clock::time_point next = due + period;
-        if (next + period < now) next = now;
+        const uint64_t late = now > due ? static_cast<uint64_t>((now - due) / period) : 0;
+        capture.SkipLateLocked(late, period);
+        if (capture.TakeFrameLocked(true, delivery)) taken = &capture;
+        const Clock::time_point next = due + period * static_cast<int64_t>(late + 1);
         capture.PostLocked(next - now, [camera, generation, next] { Tick(camera, generation, next); });
         return KvxErrorSuccess;
     });
+    if (taken != nullptr) taken->Deliver(delivery);
 }
 
 void Capture::WaitUntilIdle() {

@@ -83,6 +83,9 @@ private:
     void FireLocked(bool acquisitionTrigger);
     void BeginFreeRunLocked();
     bool TakeFrameLocked(bool countLoss, Delivery& delivery);
+    // Frames whose time passed while the delivery thread was busy: their IDs and time stamps go
+    // by, counted as lost late.
+    void SkipLateLocked(uint64_t frames, std::chrono::nanoseconds period);
     // Runs the item on the camera's delivery thread (started when first needed) once `delay` passed.
     void PostLocked(std::chrono::nanoseconds delay, std::function<void()> item);
     bool OnDeliveryThread();

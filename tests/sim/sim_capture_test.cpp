@@ -276,6 +276,66 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
               (received[1].frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
 }
 
+// A frame callback that takes several frame periods gives its record straight back: the delivery
+// thread is late for the frames due meanwhile. The camera's clock does not wait for it.
+struct Stamped {
+    uint64_t frameId, timestamp;
+};
+std::vector<Stamped> g_stamped;
+KvxCaptureFrameQueue_t g_requeue = nullptr;
+
+void KVX_CALL OnFrameSlowly(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
+    platform::SleepMilliseconds(5);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stamped.push_back({frame->frameID, frame->timestamp});
+        g_arrived.notify_all();
+    }
+    g_requeue(camera, frame, &OnFrameSlowly);
+}
+
+TEST_F(SimCaptureTest, ALateDeliveryThreadSkipsFramesButNeverSlowsTheClock) {
+    Start(Configuration("", R"("frameRate": 1000,)"));  // one frame a millisecond
+    Prepare(0);
+    g_requeue = sdk.KvxCaptureFrameQueue;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stamped.clear();
+    }
+    frames.assign(2, KvxFrame_t{});
+    buffers.assign(2, std::vector<uint8_t>(32));
+    for (size_t i = 0; i < 2; ++i) {
+        frames[i].buffer = buffers[i].data();
+        frames[i].bufferSize = 32;
+        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], sizeof(KvxFrame_t)), KvxErrorSuccess);
+        ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[i], &OnFrameSlowly), KvxErrorSuccess);
+    }
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    std::vector<Stamped> stamped;
+    {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_arrived.wait_for(lock, std::chrono::seconds(10), [] { return g_stamped.size() >= 6; });
+        stamped = g_stamped;
+    }
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    ASSERT_GE(stamped.size(), 6u);
+
+    uint64_t skipped = 0;
+    for (size_t i = 1; i < stamped.size(); ++i) {
+        const uint64_t gap = stamped[i].frameId - stamped[i - 1].frameId;
+        EXPECT_GE(gap, 1u);
+        EXPECT_EQ(stamped[i].timestamp - stamped[i - 1].timestamp, gap * 1000000u)
+            << "frame " << stamped[i].frameId << ": one period a frame, the skipped ones too";
+        skipped += gap - 1;
+    }
+    EXPECT_GT(skipped, 0u) << "each callback takes five periods";
+    const KvxSimFrameCounters counters = Counters();
+    EXPECT_GE(counters.lostLate, skipped - counters.lostNoBuffer);
+    EXPECT_EQ(counters.lost, counters.lostNoBuffer + counters.lostLate);
+    EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
+}
+
 // After the capture end returns no callback of the camera runs any more, so that its caller may
 // reuse the buffers.
 TEST_F(SimCaptureTest, CaptureEndWaitsForTheCallbackInProgress) {
