@@ -125,7 +125,13 @@ KvxError_t Capture::AnnounceLocked(const KvxFrame_t* frame, uint32_t sizeofFrame
     if (frame == nullptr || frame->buffer == nullptr || frame->bufferSize == 0) return KvxErrorBadParameter;
     // Announcing an announced frame again is accepted and changes nothing.
     if (std::find(announced_.begin(), announced_.end(), frame) == announced_.end()) announced_.push_back(frame);
+    RelockLocked();
     return KvxErrorSuccess;
+}
+
+void Capture::RelockLocked() {
+    const bool announcedLock = camera_.Definition().lockedWhileAnnounced && !announced_.empty();
+    camera_.Features(HandleKind::Camera).LockPayload(acquiring_ || announcedLock);
 }
 
 KvxError_t Capture::RevokeLocked(const KvxFrame_t* frame) {
@@ -135,12 +141,14 @@ KvxError_t Capture::RevokeLocked(const KvxFrame_t* frame) {
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [frame](const QueuedFrame& queued) { return queued.frame == frame; }),
                  queue_.end());
+    RelockLocked();
     return KvxErrorSuccess;
 }
 
 KvxError_t Capture::RevokeAllLocked() {
     announced_.clear();
     queue_.clear();
+    RelockLocked();
     return KvxErrorSuccess;
 }
 
@@ -220,6 +228,7 @@ bool Capture::CommandRanLocked(const char* name) {
     if (std::strcmp(name, "AcquisitionStart") == 0) {
         if (acquiring_) return false;
         acquiring_ = true;
+        RelockLocked();
         ++generation_;
         freeRun_ = !ReadTrigger(features, "FrameStart").on;
         acquisitionArmed_ = false;
@@ -232,6 +241,7 @@ bool Capture::CommandRanLocked(const char* name) {
     } else if (std::strcmp(name, "AcquisitionStop") == 0) {
         acquiring_ = false;
         acquisitionArmed_ = false;
+        RelockLocked();
         ++generation_;
     } else if (std::strcmp(name, "TriggerSoftware") == 0) {
         // A software trigger fires the selected trigger.
@@ -266,6 +276,7 @@ void Capture::ClosedLocked() {
     engineRunning_ = false;
     acquiring_ = false;
     acquisitionArmed_ = false;
+    RelockLocked();
     ++generation_;
 }
 

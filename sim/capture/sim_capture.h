@@ -81,6 +81,9 @@ private:
     };
     struct Delivery;
     void FireLocked(bool acquisitionTrigger);
+    // Locks the camera's payload features while it streams (and, where the camera says so, while
+    // frame records are announced), unlocks them otherwise.
+    void RelockLocked();
     void BeginFreeRunLocked();
     bool TakeFrameLocked(bool countLoss, Delivery& delivery);
     // Frames whose time passed while the delivery thread was busy: their IDs and time stamps go

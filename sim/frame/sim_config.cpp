@@ -292,6 +292,19 @@ StreamKind ParseStreams(const std::string& text, const std::string& where) {
 
 constexpr int64_t kMaxGeneratedFeatures = 100000;
 
+std::vector<std::string> GetNames(const json& object, const char* key, std::vector<std::string> fallback,
+                                  const std::string& where) {
+    const json* names = Find(object, key);
+    if (names == nullptr) return fallback;
+    if (!names->is_array()) Fail(where, "\"" + std::string(key) + "\" must be an array of feature names");
+    std::vector<std::string> result;
+    for (const json& name : *names) {
+        if (!name.is_string()) Fail(where, "\"" + std::string(key) + "\" must be an array of feature names");
+        result.push_back(name.get<std::string>());
+    }
+    return result;
+}
+
 CameraDef ParseCameraObject(const json& object) {
     if (!object.is_object()) Fail("cameras", "a camera must be an object");
     CameraDef camera;
@@ -317,6 +330,8 @@ CameraDef ParseCameraObject(const json& object) {
     camera.closeFailures = GetInt32(object, "closeFailures", -1, where);
     camera.accessModes = GetUInt32(object, "accessModes", 1, where);
     camera.volatileFeatureTexts = GetBool(object, "volatileFeatureTexts", false, where);
+    camera.payloadFeatures = GetNames(object, "lockedWhileStreaming", DefaultPayloadFeatures(), where);
+    camera.lockedWhileAnnounced = GetBool(object, "lockedWhileAnnounced", false, where);
     camera.capture.frameRate = GetDouble(object, "frameRate", 0, where);
     if (!(camera.capture.frameRate >= 0) || camera.capture.frameRate > 1e6) Fail(where, "\"frameRate\" out of range");
     camera.capture.maxFrameRate = GetDouble(object, "maxFrameRate", 0, where);
@@ -570,6 +585,21 @@ bool ConfigStore::LoadExplicit(const char* json) {
     state_->isExplicit = true;
     InstallLocked(std::move(parsed), true);
     return true;
+}
+
+std::vector<std::string> DefaultPayloadFeatures() {
+    return {"Width",
+            "Height",
+            "OffsetX",
+            "OffsetY",
+            "PixelFormat",
+            "BinningHorizontal",
+            "BinningVertical",
+            "DecimationHorizontal",
+            "DecimationVertical",
+            "ChunkModeActive",
+            "ChunkSelector",
+            "ChunkEnable"};
 }
 
 }  // namespace kvxsim

@@ -107,6 +107,10 @@ struct CaptureDef {
     bool startReturnsAfterFrame = false;
 };
 
+// The features a camera locks while it streams, as SFNC's TLParamsLocked does: those that define
+// the payload. A camera's configuration may name others, or none.
+std::vector<std::string> DefaultPayloadFeatures();
+
 struct CameraDef {
     std::string id, name, model, serial, interfaceType, interfaceId;
     bool hasTlVendor = false;
@@ -117,6 +121,10 @@ struct CameraDef {
     int32_t openStatus = 0, closeStatus = 0, closeFailures = -1;
     uint32_t accessModes = 1;
     bool volatileFeatureTexts = false;  // the listed feature texts die with the camera's close
+    // Refused for writing, with an access error, between "AcquisitionStart" and "AcquisitionStop"
+    // and, with `lockedWhileAnnounced`, while frame records are announced.
+    std::vector<std::string> payloadFeatures = DefaultPayloadFeatures();
+    bool lockedWhileAnnounced = false;
     CaptureDef capture;
     std::vector<FeatureDef> features;
 };

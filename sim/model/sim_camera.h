@@ -24,6 +24,7 @@ struct Feature {
     static constexpr size_t kNotSelected = static_cast<size_t>(-1);
     size_t selector = kNotSelected;
     std::vector<FeatureValue> selected;
+    bool payload = false;  // locked for writing while the camera streams
 };
 
 // The features of one object (camera, stream, transport layer, interface). Built once; the
@@ -70,6 +71,12 @@ public:
     void SetMeasured(const char* name, double value);
     // The access the feature reports and enforces from now on; false when there is no such feature.
     bool SetAccess(const char* name, Access access);
+    // Marks the features that define the payload; those not in the set are passed over.
+    void MarkPayload(const std::vector<std::string>& names);
+    // While locked, the payload features are not writable (an access error, and AccessQuery says
+    // so), and "TLParamsLocked", where the set has it, reads 1.
+    void LockPayload(bool locked);
+    bool PayloadLocked() const { return payloadLocked_; }
     // From now on List hands out texts that live until `texts` is invalidated.
     void ListTextsThrough(VolatileTexts* texts) { volatileTexts_ = texts; }
     // The value as text; with `selectorEntry`, the value that entry of its selector holds.
@@ -89,6 +96,7 @@ private:
     std::vector<Feature> features_;
     std::unordered_map<std::string, size_t> index_;
     VolatileTexts* volatileTexts_ = nullptr;  // null: the texts stay valid for good
+    bool payloadLocked_ = false;
 };
 
 enum class HandleKind { Camera, Stream, TransportLayer, Interface };

@@ -336,6 +336,92 @@ TEST_F(SimCaptureTest, ALateDeliveryThreadSkipsFramesButNeverSlowsTheClock) {
     EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
 }
 
+// A camera that waits for a software trigger (it makes no frame here), with two payload features
+// of the default list, a feature outside it and the transport layer's lock.
+std::string LockingCamera(const std::string& members) {
+    return R"({"cameras": [{"id": "CAM", "interface": "USB", "timing": "buffers", )" + members + R"( "features": [
+        {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
+        {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505},
+                                                            {"name": "Mono12Packed", "value": 17563654}]},
+        {"name": "Gain", "type": "Float", "value": 1},
+        {"name": "TLParamsLocked", "type": "Int", "value": 0, "access": "RO"},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], "value": "On"},
+        {"name": "TriggerSource", "type": "Enum", "entries": ["Software"]},
+        {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"}]}]})";
+}
+
+// The features that define the payload refuse writes between "AcquisitionStart" and
+// "AcquisitionStop", as the camera's configuration names them (SFNC's list by default).
+TEST_F(SimCaptureTest, PayloadFeaturesAreLockedWhileTheCameraStreams) {
+    struct Row {
+        const char* members;
+        std::vector<const char*> locked, free;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"",                                    {"Width", "PixelFormat"}, {"Gain"}},
+        {R"("lockedWhileStreaming": ["Gain"],)", {"Gain"},                 {"Width", "PixelFormat"}},
+        {R"("lockedWhileStreaming": [],)",       {},                       {"Width", "PixelFormat", "Gain"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        Start(LockingCamera(row.members));
+        camera = Open("CAM");
+        auto write = [&](const char* name) {
+            if (std::string(name) == "Gain") return sdk.KvxFeatureFloatSet(camera, name, 2.0);
+            if (std::string(name) == "Width") return sdk.KvxFeatureIntSet(camera, name, 16);
+            return sdk.KvxFeatureEnumSet(camera, name, "Mono12Packed");
+        };
+        auto writable = [&](const char* name) {
+            KvxBool_t readable = 0, writeable = 0;
+            EXPECT_EQ(sdk.KvxFeatureAccessQuery(camera, name, &readable, &writeable), KvxErrorSuccess);
+            return writeable != 0;
+        };
+        auto tlLocked = [&] {
+            int64_t value = -1;
+            EXPECT_EQ(sdk.KvxFeatureIntGet(camera, "TLParamsLocked", &value), KvxErrorSuccess);
+            return value;
+        };
+        EXPECT_EQ(tlLocked(), 0);
+        ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+        EXPECT_EQ(tlLocked(), 1) << "the transport layer locks, whatever depends on it";
+        for (const char* name : row.locked) {
+            EXPECT_FALSE(writable(name)) << name;
+            EXPECT_EQ(write(name), KvxErrorInvalidAccess) << name;
+        }
+        for (const char* name : row.free) {
+            EXPECT_TRUE(writable(name)) << name;
+            EXPECT_EQ(write(name), KvxErrorSuccess) << name;
+        }
+        int64_t width = 0;
+        EXPECT_EQ(sdk.KvxFeatureIntGet(camera, "Width", &width), KvxErrorSuccess);
+        const bool widthLocked = !row.locked.empty() && std::string(row.locked[0]) == "Width";
+        EXPECT_EQ(width, widthLocked ? 8 : 16) << "a refused write changes nothing";
+        ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+        EXPECT_EQ(tlLocked(), 0);
+        for (const char* name : row.locked) EXPECT_EQ(write(name), KvxErrorSuccess) << name << " after the stop";
+        sdk.KvxShutdown();
+    }
+}
+
+// A camera that says so locks them as long as its capture engine holds announced records.
+TEST_F(SimCaptureTest, PayloadFeaturesCanStayLockedWhileRecordsAreAnnounced) {
+    Start(LockingCamera(R"("lockedWhileAnnounced": true,)"));
+    camera = Open("CAM");
+    KvxFrame_t frame{};
+    std::vector<uint8_t> buffer(32);
+    frame.buffer = buffer.data();
+    frame.bufferSize = 32;
+    ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frame, sizeof frame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorInvalidAccess) << "announced, not yet acquiring";
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorInvalidAccess) << "stopped, still announced";
+    ASSERT_EQ(sdk.KvxFrameRevoke(camera, &frame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorSuccess);
+}
+
 // After the capture end returns no callback of the camera runs any more, so that its caller may
 // reuse the buffers.
 TEST_F(SimCaptureTest, CaptureEndWaitsForTheCallbackInProgress) {
