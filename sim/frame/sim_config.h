@@ -135,6 +135,11 @@ struct Configuration {
     int32_t startupStatus = 0;
     std::vector<FaultDef> faults;
     std::vector<CameraDef> cameras;
+    // What a host writes to the cameras lasts across processes ("keepSettings"), in this file
+    // beside the home's configuration; empty: not kept (a configuration from KVXSIM_CONFIG or
+    // KvxSim_LoadConfiguration, no KORVEX_HOME, or KVXSIM_KEEP_SETTINGS=0).
+    bool keepSettings = false;
+    std::string settingsPath;
     std::string canonical;  // the JSON written back, to tell a changed file from an unchanged one
 };
 

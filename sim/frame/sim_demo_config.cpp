@@ -6,7 +6,8 @@
 // packet size negotiation on the GigE stream, the older exposure feature name ("ExposureTimeAbs")
 // and a frame rate switch on the colour camera. Enumeration entry values are the pixel format
 // codes a frame carries; the payload size follows the format (no "PayloadSize" feature). Both lock
-// the features that define the payload while they stream ("TLParamsLocked").
+// the features that define the payload while they stream ("TLParamsLocked") and keep what a host
+// writes to them across processes until "DeviceReset" ("keepSettings").
 #include "sim/frame/sim_config.h"
 
 namespace kvxsim {
@@ -16,6 +17,7 @@ const char* const kDemoConfiguration =
   "sdkVersion": [1, 5, 0],
   "imageTransformVersion": "2.1.0.7",
   "startupStatus": 0,
+  "keepSettings": true,
   "cameras": [
     {
       "id": "DEV_000F315C0001",
@@ -64,6 +66,7 @@ const char* const kDemoConfiguration =
          "entries": ["Software", "Line0", "Line1", {"name": "Line2", "available": false}]},
         {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"], "category": "/AcquisitionControl"},
         {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "DeviceReset", "type": "Command", "category": "/DeviceControl", "description": "Back to the camera's configured settings: it forgets what was written to it"},
         {"name": "TLParamsLocked", "type": "Int", "value": 0, "min": 0, "max": 1, "access": "RO", "category": "/TransportLayerControl", "description": "1 while the camera streams: the features that define the payload refuse writes"}
       ]
     },)json"
@@ -108,6 +111,7 @@ const char* const kDemoConfiguration =
         {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
         {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
         {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "DeviceReset", "type": "Command", "category": "/DeviceControl", "description": "Back to the camera's configured settings: it forgets what was written to it"},
         {"name": "TLParamsLocked", "type": "Int", "value": 0, "min": 0, "max": 1, "access": "RO", "category": "/TransportLayerControl", "description": "1 while the camera streams: the features that define the payload refuse writes"}
       ]
     }

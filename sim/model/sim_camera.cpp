@@ -427,6 +427,7 @@ Camera::Camera(const CameraDef& def)
       tlTag_{HandleKind::TransportLayer, this},
       interfaceTag_{HandleKind::Interface, this},
       streams_{&streamTag_} {
+    configured_ = def_.features;
     camera_.Build(def_.features);
     def_.features.clear();  // the feature set owns them from now on
     camera_.MarkPayload(def_.payloadFeatures);
@@ -490,6 +491,11 @@ KvxError_t Camera::InfoQuery(KvxCameraInfo* info, uint32_t sizeofInfo) const {
     if (info == nullptr) return KvxErrorBadParameter;
     FillInfo(info);
     return KvxErrorSuccess;
+}
+
+void Camera::Reset() {
+    camera_.ResetValues(configured_);
+    camera_.LockPayload(camera_.PayloadLocked());
 }
 
 void Camera::Close() {

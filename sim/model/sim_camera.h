@@ -81,6 +81,10 @@ public:
     void ListTextsThrough(VolatileTexts* texts) { volatileTexts_ = texts; }
     // The value as text; with `selectorEntry`, the value that entry of its selector holds.
     KvxError_t ValueText(const char* name, const char* selectorEntry, std::string* text) const;
+    // Writes a value given as ValueText writes it, through the feature's own checks.
+    KvxError_t SetText(const char* name, const std::string& text);
+    // Every value back to what `configured` (the definitions the set was built from) holds.
+    void ResetValues(const std::vector<FeatureDef>& configured);
 
 private:
     enum class Use { Read, Write, Query };
@@ -128,6 +132,8 @@ public:
     // KvxCameraClose: closes the camera, unless it is configured to refuse (its close status, as
     // many times as configured).
     KvxError_t CloseAsked();
+    // "DeviceReset": the camera's own features back to their configured values.
+    void Reset();
 
     bool open = false;
     int32_t closeFailuresLeft;
@@ -137,6 +143,7 @@ public:
 
 private:
     CameraDef def_;
+    std::vector<FeatureDef> configured_;  // the camera's own features as configured, for Reset
     HandleTag cameraTag_, streamTag_, tlTag_, interfaceTag_;
     KvxHandle_t streams_[1];
     FeatureSet camera_, stream_, tl_, interface_;
