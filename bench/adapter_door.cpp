@@ -39,6 +39,7 @@ DoorEnvironment::DoorEnvironment() {
     platform::SetEnvironment("VELMIRA_REGISTRY_FILE", (fs::path(folder_) / "registry.reg").string().c_str());
     platform::SetEnvironment("KVXSIM_CONFIG", nullptr);
     platform::SetEnvironment("KVXSIM_JOURNAL", nullptr);
+    platform::SetEnvironment("KVXSIM_KEEP_SETTINGS", "0");
     // Without the switch the adapter logs: the figures are the adapter's with its log off.
     platform::RegistrySetDword(kLogSwitchKey, "EnableLog", 0);
 }

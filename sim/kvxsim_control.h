@@ -48,15 +48,21 @@ typedef int32_t(PLATFORM_CALL* KvxSim_SetFeatureAccess_t)(const char* cameraId, 
                                                           const char* access);
 // What one camera did with its frames since its configuration was installed. A frame counts as
 // delivered once the frame callback returned; produced = delivered + incomplete + lost, apart from
-// the frame in a callback at the moment.
+// the frame in a callback at the moment. The camera's clock never waits for its delivery thread:
+// a frame whose time came is produced, and lost when it finds no buffer or the thread too late.
 struct KvxSimFrameCounters {
     uint64_t produced;    // frames the camera made
     uint64_t delivered;   // complete frames handed to a frame callback
     uint64_t incomplete;  // incomplete frames handed to a frame callback
-    uint64_t lost;        // frames made while no buffer was queued
+    uint64_t lost;        // lostNoBuffer + lostLate
     // Time the delivery thread spent inside frame callbacks, summed, in nanoseconds: what the
     // host's side of the SDK costs it per frame.
     uint64_t callbackNanoseconds;
+    uint64_t lostNoBuffer;  // frames made while no buffer was queued
+    // Frames whose time passed while the delivery thread was busy (in a frame callback, say) and
+    // that a later frame had overtaken once it got to them: their IDs skipped, their time stamps
+    // kept on the camera's grid.
+    uint64_t lostLate;
 };
 
 // Where a camera's frame records are now, as the SDK sees them: announced, and of those queued for

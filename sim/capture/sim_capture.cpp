@@ -125,7 +125,13 @@ KvxError_t Capture::AnnounceLocked(const KvxFrame_t* frame, uint32_t sizeofFrame
     if (frame == nullptr || frame->buffer == nullptr || frame->bufferSize == 0) return KvxErrorBadParameter;
     // Announcing an announced frame again is accepted and changes nothing.
     if (std::find(announced_.begin(), announced_.end(), frame) == announced_.end()) announced_.push_back(frame);
+    RelockLocked();
     return KvxErrorSuccess;
+}
+
+void Capture::RelockLocked() {
+    const bool announcedLock = camera_.Definition().lockedWhileAnnounced && !announced_.empty();
+    camera_.Features(HandleKind::Camera).LockPayload(acquiring_ || announcedLock);
 }
 
 KvxError_t Capture::RevokeLocked(const KvxFrame_t* frame) {
@@ -135,12 +141,14 @@ KvxError_t Capture::RevokeLocked(const KvxFrame_t* frame) {
     queue_.erase(std::remove_if(queue_.begin(), queue_.end(),
                                 [frame](const QueuedFrame& queued) { return queued.frame == frame; }),
                  queue_.end());
+    RelockLocked();
     return KvxErrorSuccess;
 }
 
 KvxError_t Capture::RevokeAllLocked() {
     announced_.clear();
     queue_.clear();
+    RelockLocked();
     return KvxErrorSuccess;
 }
 
@@ -220,6 +228,7 @@ bool Capture::CommandRanLocked(const char* name) {
     if (std::strcmp(name, "AcquisitionStart") == 0) {
         if (acquiring_) return false;
         acquiring_ = true;
+        RelockLocked();
         ++generation_;
         freeRun_ = !ReadTrigger(features, "FrameStart").on;
         acquisitionArmed_ = false;
@@ -232,6 +241,7 @@ bool Capture::CommandRanLocked(const char* name) {
     } else if (std::strcmp(name, "AcquisitionStop") == 0) {
         acquiring_ = false;
         acquisitionArmed_ = false;
+        RelockLocked();
         ++generation_;
     } else if (std::strcmp(name, "TriggerSoftware") == 0) {
         // A software trigger fires the selected trigger.
@@ -266,6 +276,7 @@ void Capture::ClosedLocked() {
     engineRunning_ = false;
     acquiring_ = false;
     acquisitionArmed_ = false;
+    RelockLocked();
     ++generation_;
 }
 
@@ -314,6 +325,7 @@ bool Capture::TakeFrameLocked(bool countLoss, Delivery& delivery) {
     ++counters_.produced;
     if (!buffer) {
         ++counters_.lost;
+        ++counters_.lostNoBuffer;
         return false;
     }
     const FeatureSet& features = camera_.Features(HandleKind::Camera);
@@ -388,20 +400,35 @@ void Capture::Produce(KvxHandle_t camera, uint64_t generation, bool countLoss) {
     if (taken != nullptr) taken->Deliver(delivery);
 }
 
+void Capture::SkipLateLocked(uint64_t frames, std::chrono::nanoseconds period) {
+    if (frames == 0) return;
+    nextFrameId_ += frames;
+    nextTimestamp_ += frames * static_cast<uint64_t>(period.count());
+    std::lock_guard<std::mutex> lock(idleMutex_);
+    counters_.produced += frames;
+    counters_.lost += frames;
+    counters_.lostLate += frames;
+}
+
 void Capture::Tick(KvxHandle_t camera, uint64_t generation, Clock::time_point due) {
-    Produce(camera, generation, true);
+    Delivery delivery;
+    Capture* taken = nullptr;
     Sdk::Get().WithOpenCamera(camera, [&](Camera& found) -> KvxError_t {
         Capture& capture = Of(found);
         if (capture.generation_ != generation || !capture.acquisitionArmed_) return KvxErrorSuccess;
-        // Due times follow each other by the period, so that the rate holds however long a
-        // delivery took; a camera that fell behind by more than a period goes on from now.
-        const std::chrono::nanoseconds period = TimingOf(found).period;
+        // The sensor keeps its pace whatever the delivery thread does: due times follow each other
+        // by the period. Of the frames whose time has come, the newest is made now; those it
+        // overtook are lost, late.
+        const std::chrono::nanoseconds period = std::max(TimingOf(found).period, std::chrono::nanoseconds(1));
         const Clock::time_point now = Clock::now();
-        Clock::time_point next = due + period;
-        if (next + period < now) next = now;
+        const uint64_t late = now > due ? static_cast<uint64_t>((now - due) / period) : 0;
+        capture.SkipLateLocked(late, period);
+        if (capture.TakeFrameLocked(true, delivery)) taken = &capture;
+        const Clock::time_point next = due + period * static_cast<int64_t>(late + 1);
         capture.PostLocked(next - now, [camera, generation, next] { Tick(camera, generation, next); });
         return KvxErrorSuccess;
     });
+    if (taken != nullptr) taken->Deliver(delivery);
 }
 
 void Capture::WaitUntilIdle() {

@@ -81,8 +81,14 @@ private:
     };
     struct Delivery;
     void FireLocked(bool acquisitionTrigger);
+    // Locks the camera's payload features while it streams (and, where the camera says so, while
+    // frame records are announced), unlocks them otherwise.
+    void RelockLocked();
     void BeginFreeRunLocked();
     bool TakeFrameLocked(bool countLoss, Delivery& delivery);
+    // Frames whose time passed while the delivery thread was busy: their IDs and time stamps go
+    // by, counted as lost late.
+    void SkipLateLocked(uint64_t frames, std::chrono::nanoseconds period);
     // Runs the item on the camera's delivery thread (started when first needed) once `delay` passed.
     void PostLocked(std::chrono::nanoseconds delay, std::function<void()> item);
     bool OnDeliveryThread();

@@ -164,7 +164,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureIntGet(KvxHandle_t hand
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureIntSet(KvxHandle_t handle, const char* name, int64_t value) {
     return Guarded(
         "KvxFeatureIntSet", name, [&](Args& a) { H(a, handle).Text(name).Int(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.IntSet(name, value); }); });
+        [&] {
+            return Sdk::Get().WithWrittenFeature(handle, name, [&](FeatureSet& f) { return f.IntSet(name, value); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureIntRangeQuery(KvxHandle_t handle, const char* name,
@@ -200,7 +202,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatGet(KvxHandle_t ha
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatSet(KvxHandle_t handle, const char* name, double value) {
     return Guarded(
         "KvxFeatureFloatSet", name, [&](Args& a) { H(a, handle).Text(name).Double(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.FloatSet(name, value); }); });
+        [&] {
+            return Sdk::Get().WithWrittenFeature(handle, name, [&](FeatureSet& f) { return f.FloatSet(name, value); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureFloatRangeQuery(KvxHandle_t handle, const char* name,
@@ -232,7 +236,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumSet(KvxHandle_t han
                                                                  const char* value) {
     return Guarded(
         "KvxFeatureEnumSet", name, [&](Args& a) { H(a, handle).Text(name).Text(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.EnumSet(name, value); }); });
+        [&] {
+            return Sdk::Get().WithWrittenFeature(handle, name, [&](FeatureSet& f) { return f.EnumSet(name, value); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureEnumRangeQuery(KvxHandle_t handle, const char* name,
@@ -297,7 +303,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureStringSet(KvxHandle_t h
                                                                    const char* value) {
     return Guarded(
         "KvxFeatureStringSet", name, [&](Args& a) { H(a, handle).Text(name).Text(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.StringSet(name, value); }); });
+        [&] {
+            return Sdk::Get().WithWrittenFeature(handle, name, [&](FeatureSet& f) { return f.StringSet(name, value); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureStringMaxlengthQuery(KvxHandle_t handle, const char* name,
@@ -320,7 +328,9 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureBoolSet(KvxHandle_t han
                                                                  KvxBool_t value) {
     return Guarded(
         "KvxFeatureBoolSet", name, [&](Args& a) { H(a, handle).Text(name).Bool(value); },
-        [&] { return Sdk::Get().WithFeatures(handle, [&](FeatureSet& f) { return f.BoolSet(name, value); }); });
+        [&] {
+            return Sdk::Get().WithWrittenFeature(handle, name, [&](FeatureSet& f) { return f.BoolSet(name, value); });
+        });
 }
 
 extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandRun(KvxHandle_t handle, const char* name) {
@@ -332,6 +342,7 @@ extern "C" PLATFORM_EXPORT KvxError_t KVX_CALL KvxFeatureCommandRun(KvxHandle_t 
                 Sdk::Get().WithTaggedFeatures(handle, [&](FeatureSet& f, const kvxsim::HandleTag& tag) {
                     const KvxError_t run = f.CommandRun(name);
                     if (run != KvxErrorSuccess || tag.kind != HandleKind::Camera) return run;
+                    Sdk::Get().CommandRanLocked(*tag.camera, name);
                     Capture& capture = Capture::Of(*tag.camera);
                     if (capture.CommandRanLocked(name)) started = &capture;
                     return run;

@@ -292,6 +292,19 @@ StreamKind ParseStreams(const std::string& text, const std::string& where) {
 
 constexpr int64_t kMaxGeneratedFeatures = 100000;
 
+std::vector<std::string> GetNames(const json& object, const char* key, std::vector<std::string> fallback,
+                                  const std::string& where) {
+    const json* names = Find(object, key);
+    if (names == nullptr) return fallback;
+    if (!names->is_array()) Fail(where, "\"" + std::string(key) + "\" must be an array of feature names");
+    std::vector<std::string> result;
+    for (const json& name : *names) {
+        if (!name.is_string()) Fail(where, "\"" + std::string(key) + "\" must be an array of feature names");
+        result.push_back(name.get<std::string>());
+    }
+    return result;
+}
+
 CameraDef ParseCameraObject(const json& object) {
     if (!object.is_object()) Fail("cameras", "a camera must be an object");
     CameraDef camera;
@@ -317,6 +330,8 @@ CameraDef ParseCameraObject(const json& object) {
     camera.closeFailures = GetInt32(object, "closeFailures", -1, where);
     camera.accessModes = GetUInt32(object, "accessModes", 1, where);
     camera.volatileFeatureTexts = GetBool(object, "volatileFeatureTexts", false, where);
+    camera.payloadFeatures = GetNames(object, "lockedWhileStreaming", DefaultPayloadFeatures(), where);
+    camera.lockedWhileAnnounced = GetBool(object, "lockedWhileAnnounced", false, where);
     camera.capture.frameRate = GetDouble(object, "frameRate", 0, where);
     if (!(camera.capture.frameRate >= 0) || camera.capture.frameRate > 1e6) Fail(where, "\"frameRate\" out of range");
     camera.capture.maxFrameRate = GetDouble(object, "maxFrameRate", 0, where);
@@ -442,6 +457,7 @@ Configuration ParseConfiguration(const std::string& text) {
         configuration.imageTransformVersion = ParseTransformVersion(*version);
     }
     configuration.startupStatus = GetInt32(root, "startupStatus", 0, "configuration");
+    configuration.keepSettings = GetBool(root, "keepSettings", false, "configuration");
     if (const json* faults = Find(root, "faults")) configuration.faults = ParseFaults(*faults);
     if (const json* cameras = Find(root, "cameras")) {
         if (!cameras->is_array()) Fail("cameras", "must be an array");
@@ -493,12 +509,22 @@ void NoteFallback(const std::string& path, const std::string& reason) {
                        path.c_str(), reason.c_str());
 }
 
+// The home's configuration (its file or the demo) keeps its cameras' settings in a file beside
+// that file, where it asks for it and KVXSIM_KEEP_SETTINGS does not say "0".
+std::shared_ptr<const Configuration> FromHome(Configuration configuration, const std::string& home) {
+    const char* keep = std::getenv("KVXSIM_KEEP_SETTINGS");
+    if (configuration.keepSettings && !home.empty() && !(keep != nullptr && std::string(keep) == "0"))
+        configuration.settingsPath = home + "/config/kvxsim-settings.json";
+    return std::make_shared<const Configuration>(std::move(configuration));
+}
+
 std::shared_ptr<const Configuration> LookUp() {
-    std::string path;
+    std::string path, home;
     if (const char* configured = std::getenv("KVXSIM_CONFIG"); configured != nullptr && *configured != '\0') {
         path = configured;
-    } else if (const char* home = std::getenv("KORVEX_HOME"); home != nullptr && *home != '\0') {
-        const std::string candidate = std::string(home) + "/config/cameras.json";
+    } else if (const char* named = std::getenv("KORVEX_HOME"); named != nullptr && *named != '\0') {
+        home = named;
+        const std::string candidate = home + "/config/cameras.json";
         if (FileExists(candidate)) path = candidate;
     }
     if (!path.empty()) {
@@ -507,13 +533,13 @@ std::shared_ptr<const Configuration> LookUp() {
             NoteFallback(path, "cannot be read");
         } else {
             try {
-                return std::make_shared<const Configuration>(ParseConfiguration(text));
+                return FromHome(ParseConfiguration(text), home);
             } catch (const std::exception& error) {
                 NoteFallback(path, error.what());
             }
         }
     }
-    return std::make_shared<const Configuration>(ParseConfiguration(kDemoConfiguration));
+    return FromHome(ParseConfiguration(kDemoConfiguration), home);
 }
 
 }  // namespace
@@ -570,6 +596,21 @@ bool ConfigStore::LoadExplicit(const char* json) {
     state_->isExplicit = true;
     InstallLocked(std::move(parsed), true);
     return true;
+}
+
+std::vector<std::string> DefaultPayloadFeatures() {
+    return {"Width",
+            "Height",
+            "OffsetX",
+            "OffsetY",
+            "PixelFormat",
+            "BinningHorizontal",
+            "BinningVertical",
+            "DecimationHorizontal",
+            "DecimationVertical",
+            "ChunkModeActive",
+            "ChunkSelector",
+            "ChunkEnable"};
 }
 
 }  // namespace kvxsim

@@ -107,6 +107,10 @@ struct CaptureDef {
     bool startReturnsAfterFrame = false;
 };
 
+// The features a camera locks while it streams, as SFNC's TLParamsLocked does: those that define
+// the payload. A camera's configuration may name others, or none.
+std::vector<std::string> DefaultPayloadFeatures();
+
 struct CameraDef {
     std::string id, name, model, serial, interfaceType, interfaceId;
     bool hasTlVendor = false;
@@ -117,6 +121,10 @@ struct CameraDef {
     int32_t openStatus = 0, closeStatus = 0, closeFailures = -1;
     uint32_t accessModes = 1;
     bool volatileFeatureTexts = false;  // the listed feature texts die with the camera's close
+    // Refused for writing, with an access error, between "AcquisitionStart" and "AcquisitionStop"
+    // and, with `lockedWhileAnnounced`, while frame records are announced.
+    std::vector<std::string> payloadFeatures = DefaultPayloadFeatures();
+    bool lockedWhileAnnounced = false;
     CaptureDef capture;
     std::vector<FeatureDef> features;
 };
@@ -127,6 +135,11 @@ struct Configuration {
     int32_t startupStatus = 0;
     std::vector<FaultDef> faults;
     std::vector<CameraDef> cameras;
+    // What a host writes to the cameras lasts across processes ("keepSettings"), in this file
+    // beside the home's configuration; empty: not kept (a configuration from KVXSIM_CONFIG or
+    // KvxSim_LoadConfiguration, no KORVEX_HOME, or KVXSIM_KEEP_SETTINGS=0).
+    bool keepSettings = false;
+    std::string settingsPath;
     std::string canonical;  // the JSON written back, to tell a changed file from an unchanged one
 };
 

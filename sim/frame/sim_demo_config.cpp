@@ -5,7 +5,9 @@
 // have. They differ where makers differ, so that the adapter's vendor paths run by default:
 // packet size negotiation on the GigE stream, the older exposure feature name ("ExposureTimeAbs")
 // and a frame rate switch on the colour camera. Enumeration entry values are the pixel format
-// codes a frame carries; the payload size follows the format (no "PayloadSize" feature).
+// codes a frame carries; the payload size follows the format (no "PayloadSize" feature). Both lock
+// the features that define the payload while they stream ("TLParamsLocked") and keep what a host
+// writes to them across processes until "DeviceReset" ("keepSettings").
 #include "sim/frame/sim_config.h"
 
 namespace kvxsim {
@@ -15,6 +17,7 @@ const char* const kDemoConfiguration =
   "sdkVersion": [1, 5, 0],
   "imageTransformVersion": "2.1.0.7",
   "startupStatus": 0,
+  "keepSettings": true,
   "cameras": [
     {
       "id": "DEV_000F315C0001",
@@ -62,7 +65,9 @@ const char* const kDemoConfiguration =
         {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "category": "/AcquisitionControl",
          "entries": ["Software", "Line0", "Line1", {"name": "Line2", "available": false}]},
         {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge", "AnyEdge"], "category": "/AcquisitionControl"},
-        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
+        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "DeviceReset", "type": "Command", "category": "/DeviceControl", "description": "Back to the camera's configured settings: it forgets what was written to it"},
+        {"name": "TLParamsLocked", "type": "Int", "value": 0, "min": 0, "max": 1, "access": "RO", "category": "/TransportLayerControl", "description": "1 while the camera streams: the features that define the payload refuse writes"}
       ]
     },)json"
     R"json(
@@ -105,7 +110,9 @@ const char* const kDemoConfiguration =
         {"name": "TriggerMode", "type": "Enum", "selector": "TriggerSelector", "value": "Off", "entries": ["Off", "On"], "category": "/AcquisitionControl"},
         {"name": "TriggerSource", "type": "Enum", "selector": "TriggerSelector", "value": "Software", "entries": ["Software", "Line0"], "category": "/AcquisitionControl"},
         {"name": "TriggerActivation", "type": "Enum", "selector": "TriggerSelector", "value": "RisingEdge", "entries": ["RisingEdge", "FallingEdge"], "category": "/AcquisitionControl"},
-        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"}
+        {"name": "TriggerSoftware", "type": "Command", "category": "/AcquisitionControl"},
+        {"name": "DeviceReset", "type": "Command", "category": "/DeviceControl", "description": "Back to the camera's configured settings: it forgets what was written to it"},
+        {"name": "TLParamsLocked", "type": "Int", "value": 0, "min": 0, "max": 1, "access": "RO", "category": "/TransportLayerControl", "description": "1 while the camera streams: the features that define the payload refuse writes"}
       ]
     }
   ]

@@ -84,12 +84,26 @@ const Feature* FeatureSet::Check(const char* name, FeatureKind kind, Use use, Kv
     const bool allowed = use == Use::Read    ? Readable(access)
                          : use == Use::Write ? Writable(access)
                                              : access != Access::None;
-    if (!allowed) {
+    if (!allowed || (use == Use::Write && payloadLocked_ && feature->payload)) {
         *status = KvxErrorInvalidAccess;
         return nullptr;
     }
     *status = KvxErrorSuccess;
     return feature;
+}
+
+void FeatureSet::MarkPayload(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        auto it = index_.find(name);
+        if (it != index_.end()) features_[it->second].payload = true;
+    }
+}
+
+void FeatureSet::LockPayload(bool locked) {
+    payloadLocked_ = locked;
+    auto it = index_.find("TLParamsLocked");
+    if (it != index_.end() && features_[it->second].def.kind == FeatureKind::Int)
+        features_[it->second].def.intValue = locked ? 1 : 0;
 }
 
 bool FeatureSet::SetAccess(const char* name, Access access) {
@@ -149,7 +163,8 @@ KvxError_t FeatureSet::AccessQuery(const char* name, KvxBool_t* isReadable, KvxB
     const Feature* feature = Find(name);
     if (feature == nullptr) return KvxErrorNotFound;
     *isReadable = static_cast<KvxBool_t>(Readable(feature->def.access) ? feature->def.trueByte : 0);
-    *isWriteable = static_cast<KvxBool_t>(Writable(feature->def.access) ? feature->def.trueByte : 0);
+    const bool writable = Writable(feature->def.access) && !(payloadLocked_ && feature->payload);
+    *isWriteable = static_cast<KvxBool_t>(writable ? feature->def.trueByte : 0);
     return KvxErrorSuccess;
 }
 
@@ -412,8 +427,10 @@ Camera::Camera(const CameraDef& def)
       tlTag_{HandleKind::TransportLayer, this},
       interfaceTag_{HandleKind::Interface, this},
       streams_{&streamTag_} {
+    configured_ = def_.features;
     camera_.Build(def_.features);
     def_.features.clear();  // the feature set owns them from now on
+    camera_.MarkPayload(def_.payloadFeatures);
     if (def_.volatileFeatureTexts) camera_.ListTextsThrough(&volatileTexts_);
 
     if (def_.streams != StreamKind::None) {
@@ -474,6 +491,11 @@ KvxError_t Camera::InfoQuery(KvxCameraInfo* info, uint32_t sizeofInfo) const {
     if (info == nullptr) return KvxErrorBadParameter;
     FillInfo(info);
     return KvxErrorSuccess;
+}
+
+void Camera::Reset() {
+    camera_.ResetValues(configured_);
+    camera_.LockPayload(camera_.PayloadLocked());
 }
 
 void Camera::Close() {

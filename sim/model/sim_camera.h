@@ -24,6 +24,7 @@ struct Feature {
     static constexpr size_t kNotSelected = static_cast<size_t>(-1);
     size_t selector = kNotSelected;
     std::vector<FeatureValue> selected;
+    bool payload = false;  // locked for writing while the camera streams
 };
 
 // The features of one object (camera, stream, transport layer, interface). Built once; the
@@ -70,10 +71,20 @@ public:
     void SetMeasured(const char* name, double value);
     // The access the feature reports and enforces from now on; false when there is no such feature.
     bool SetAccess(const char* name, Access access);
+    // Marks the features that define the payload; those not in the set are passed over.
+    void MarkPayload(const std::vector<std::string>& names);
+    // While locked, the payload features are not writable (an access error, and AccessQuery says
+    // so), and "TLParamsLocked", where the set has it, reads 1.
+    void LockPayload(bool locked);
+    bool PayloadLocked() const { return payloadLocked_; }
     // From now on List hands out texts that live until `texts` is invalidated.
     void ListTextsThrough(VolatileTexts* texts) { volatileTexts_ = texts; }
     // The value as text; with `selectorEntry`, the value that entry of its selector holds.
     KvxError_t ValueText(const char* name, const char* selectorEntry, std::string* text) const;
+    // Writes a value given as ValueText writes it, through the feature's own checks.
+    KvxError_t SetText(const char* name, const std::string& text);
+    // Every value back to what `configured` (the definitions the set was built from) holds.
+    void ResetValues(const std::vector<FeatureDef>& configured);
 
 private:
     enum class Use { Read, Write, Query };
@@ -89,6 +100,7 @@ private:
     std::vector<Feature> features_;
     std::unordered_map<std::string, size_t> index_;
     VolatileTexts* volatileTexts_ = nullptr;  // null: the texts stay valid for good
+    bool payloadLocked_ = false;
 };
 
 enum class HandleKind { Camera, Stream, TransportLayer, Interface };
@@ -120,6 +132,8 @@ public:
     // KvxCameraClose: closes the camera, unless it is configured to refuse (its close status, as
     // many times as configured).
     KvxError_t CloseAsked();
+    // "DeviceReset": the camera's own features back to their configured values.
+    void Reset();
 
     bool open = false;
     int32_t closeFailuresLeft;
@@ -129,6 +143,7 @@ public:
 
 private:
     CameraDef def_;
+    std::vector<FeatureDef> configured_;  // the camera's own features as configured, for Reset
     HandleTag cameraTag_, streamTag_, tlTag_, interfaceTag_;
     KvxHandle_t streams_[1];
     FeatureSet camera_, stream_, tl_, interface_;

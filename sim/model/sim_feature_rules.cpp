@@ -3,6 +3,7 @@
 // sensor's bounds (an offset plus its size stays within "WidthMax" / "HeightMax").
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "sim/model/sim_camera.h"
@@ -106,6 +107,35 @@ KvxError_t FeatureSet::ValueText(const char* name, const char* selectorEntry, st
         return KvxErrorSuccess;
     }
     return KvxErrorInvalidValue;
+}
+
+KvxError_t FeatureSet::SetText(const char* name, const std::string& text) {
+    const Feature* feature = Find(name);
+    if (feature == nullptr) return KvxErrorNotFound;
+    char* end = nullptr;
+    switch (feature->def.kind) {
+        case FeatureKind::Int: {
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            return end != nullptr && *end == '\0' ? IntSet(name, value) : KvxErrorInvalidValue;
+        }
+        case FeatureKind::Float: {
+            const double value = std::strtod(text.c_str(), &end);
+            return end != nullptr && *end == '\0' ? FloatSet(name, value) : KvxErrorInvalidValue;
+        }
+        case FeatureKind::Enum: return EnumSet(name, text.c_str());
+        case FeatureKind::String: return StringSet(name, text.c_str());
+        case FeatureKind::Bool: return BoolSet(name, text == "1" ? 1 : 0);
+        default: return KvxErrorWrongType;
+    }
+}
+
+void FeatureSet::ResetValues(const std::vector<FeatureDef>& configured) {
+    for (const FeatureDef& def : configured) {
+        auto it = index_.find(def.name);
+        if (it != index_.end()) SetValue(features_[it->second].def, ValueOf(def));
+    }
+    // Each selected feature's entries again from its configured value and those named per entry.
+    BindSelections();
 }
 
 }  // namespace kvxsim

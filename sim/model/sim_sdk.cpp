@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <cstring>
+
 #include "sim/frame/sim_immortal.h"
+#include "sim/model/sim_settings.h"
 
 namespace kvxsim {
 
@@ -74,9 +77,31 @@ KvxError_t Sdk::OpenCamera(const char* cameraId, KvxHandle_t* camera) {
         if (found->Definition().openStatus != KvxErrorSuccess) return found->Definition().openStatus;
         if (found->open) return KvxErrorInvalidAccess;
         found->open = true;
+        // What was written to the camera in an earlier process, as a powered camera keeps it.
+        if (!configuration_->settingsPath.empty()) {
+            FeatureSet& features = found->Features(HandleKind::Camera);
+            for (const auto& [feature, text] : LoadSettings(configuration_->settingsPath, found->Definition().id))
+                features.SetText(feature.c_str(), text);
+        }
         *camera = found->Handle(HandleKind::Camera);
         return KvxErrorSuccess;
     });
+}
+
+void Sdk::KeepLocked(Camera& camera, const char* name) {
+    if (configuration_->settingsPath.empty() || name == nullptr) return;
+    const FeatureSet& features = camera.Features(HandleKind::Camera);
+    const Feature* feature = features.Find(name);
+    if (feature == nullptr || feature->selector != Feature::kNotSelected) return;
+    std::string text;
+    if (features.ValueText(name, nullptr, &text) != KvxErrorSuccess) return;
+    SaveSetting(configuration_->settingsPath, camera.Definition().id, name, text);
+}
+
+void Sdk::CommandRanLocked(Camera& camera, const char* name) {
+    if (std::strcmp(name, "DeviceReset") != 0) return;
+    camera.Reset();
+    if (!configuration_->settingsPath.empty()) ForgetSettings(configuration_->settingsPath, camera.Definition().id);
 }
 
 KvxError_t Sdk::Startup() {

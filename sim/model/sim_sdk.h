@@ -67,6 +67,21 @@ public:
         });
     }
 
+    // The same for a write (fn(FeatureSet&)), which a camera of a home that keeps its settings
+    // keeps across processes once it succeeded.
+    template <typename Fn>
+    KvxError_t WithWrittenFeature(KvxHandle_t handle, const char* name, Fn&& fn) {
+        return WithTaggedFeatures(handle, [&](FeatureSet& features, const HandleTag& tag) -> KvxError_t {
+            const KvxError_t status = fn(features);
+            if (status == KvxErrorSuccess && tag.kind == HandleKind::Camera) KeepLocked(*tag.camera, name);
+            return status;
+        });
+    }
+
+    // After a command of the camera's own ran: "DeviceReset" puts the camera's features back to
+    // their configured values and forgets what was kept of them.
+    void CommandRanLocked(Camera& camera, const char* name);
+
     // Runs fn(Camera&) for an open camera's handle.
     template <typename Fn>
     KvxError_t WithOpenCamera(KvxHandle_t handle, Fn&& fn) {
@@ -83,6 +98,9 @@ private:
     void SyncLocked();
     // Plugs the cameras waiting for a counting call in.
     void AfterCountingCallLocked();
+    // Keeps a camera feature's new value in the settings file, where the home keeps settings
+    // (selected features, which hold one value per selector entry, are not kept).
+    void KeepLocked(Camera& camera, const char* name);
 
     ExitSafeMutex lifecycle_;  // serialises startup and shutdown, held while `ended` of Shutdown runs
     ExitSafeMutex mutex_;      // everything below; never held while waiting for a worker

@@ -307,6 +307,7 @@ TEST_F(AcquisitionTest, PayloadChangeWhileTheSdkHoldsTheRecordsIsRefused) {
          {Row{"DEV_1", "started", 72, 48}, Row{"DEV_2", "started", 1024, 1025}, Row{"DEV_4", "flush failed", 72, 48}}) {
         FrameCamera camera;
         camera.id = row.camera;
+        camera.capture = R"("lockedWhileStreaming": [])";  // a camera that lets its size change while it streams
         HandOut({camera});
         const std::string held = row.held;
         if (held == "flush failed") {
@@ -432,6 +433,40 @@ TEST_F(AcquisitionTest, FailedRepeatStartOfARunningChannelKeepsItsFramesComing) 
     ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 17));
     EXPECT_EQ(CountContaining(Log(), "after StopAcquistion"), 0u);
     EXPECT_EQ(CountContaining(Log(), "Frame stored in FIFO"), 17u);
+}
+
+// The camera locks the features that define its payload while it streams: the host's write is
+// refused as the SDK refuses it, the camera keeps its format and its frames, and after the stop
+// the same write goes through.
+TEST_F(AcquisitionTest, PayloadFeatureWrittenWhileAcquiringIsRefusedUntilTheStop) {
+    FrameCamera camera;
+    camera.trigger = "";                     // free run ...
+    camera.capture = R"("frameRate": 500)";  // ... paced
+    HandOut({camera});
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", 1));
+    text.Reset();
+    EXPECT_EQ(Channel(0).WriteValue(text.get(), 0, "PixelFormat", "Mono16"), 1u);
+    EXPECT_EQ(text.str(),
+              "WriteValue: ERROR. KvxFeatureEnumSet for feature 'PixelFormat' failed. Value='Mono16'. "
+              "Reason=KvxErrorInvalidAccess (-6).");
+    EXPECT_EQ(sim.ReadFeature("DEV_QG0001", "PixelFormat"), "Mono8") << "nothing changed on the camera";
+
+    const uint64_t before = sim.FrameCounters("DEV_QG0001").delivered;
+    ImageBuffer image(64 * 48);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(WaitForImage(0));
+        uint32_t status = 0;
+        ASSERT_EQ(Fetch(0, image.get(), status), 0u) << text.str();
+        EXPECT_EQ(status, kImageStatusReady);
+    }
+    ASSERT_TRUE(WaitForCallbacks("DEV_QG0001", before + 3));
+    EXPECT_EQ(sim.FrameCounters("DEV_QG0001").incomplete, 0u) << "every frame arrives complete";
+
+    ASSERT_EQ(Stop(0), 0u) << text.str();
+    text.Reset();
+    EXPECT_EQ(Channel(0).WriteValue(text.get(), 0, "PixelFormat", "Mono16"), 0u) << text.str();
+    EXPECT_EQ(sim.ReadFeature("DEV_QG0001", "PixelFormat"), "Mono16");
 }
 
 // Releasing a channel that acquires ends the acquisition before the buffers go: a camera left

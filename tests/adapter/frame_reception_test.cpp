@@ -81,6 +81,53 @@ TEST_F(FrameReceptionTest, NoFrameIsStoredBeyondTheRecordsUntilTheHostFetches) {
     EXPECT_NE(FindLine(Log(), "BufferID=0, FrameID=4294967288"), -1) << "the record given back came back";
 }
 
+// A camera faster than its host fetches: while every record waits in the channel's queue, the
+// frames the camera makes find no buffer and are lost, yet its clock goes on. The host sees the
+// gap in the frame IDs (the pattern's first byte) and time stamps one period apart across it.
+TEST_F(FrameReceptionTest, FramesLostForWantOfARecordKeepTheCameraClock) {
+    FrameCamera camera;
+    camera.trigger = "";                      // free run ...
+    camera.capture = R"("frameRate": 1000)";  // ... at one frame a millisecond
+    HandOut({camera});
+    ASSERT_EQ(Start(0), 0u) << text.str();
+    ASSERT_TRUE(WaitForLog("Frame stored in FIFO", 8));
+    for (int i = 0; i < 5000 && sim.FrameCounters("DEV_QG0001").lostNoBuffer < 3; ++i) platform::SleepMilliseconds(1);
+    ASSERT_GE(sim.FrameCounters("DEV_QG0001").lostNoBuffer, 3u);
+    // Every record is full now: the images held, and two made after the host gave records back.
+    const size_t held = CountContaining(Log(), "Frame stored in FIFO");
+
+    struct Seen {
+        uint8_t idByte;
+        uint64_t timestamp;
+    };
+    std::vector<Seen> seen;
+    ImageBuffer image(64 * 48);
+    for (size_t i = 0; i < held + 2; ++i) {
+        ASSERT_TRUE(WaitForImage(0)) << "image " << i;
+        ImageAttributes attributes = {};
+        attributes.layoutLevel = kTimestampLayoutLevel + 1;
+        uint32_t status = 0;
+        ASSERT_EQ(Attributes(0, attributes, status), 0u) << text.str();
+        ASSERT_EQ(Fetch(0, image.get(), status), 0u) << text.str();
+        seen.push_back({image.get()[0], attributes.timestamp});
+    }
+    ASSERT_EQ(Stop(0), 0u) << text.str();
+
+    bool gap = false;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        const uint64_t periods = (seen[i].timestamp - seen[i - 1].timestamp) / 1000000u;
+        EXPECT_EQ(seen[i].timestamp - seen[i - 1].timestamp, periods * 1000000u) << "image " << i << ": off the grid";
+        EXPECT_EQ(static_cast<uint8_t>(seen[i].idByte - seen[i - 1].idByte), static_cast<uint8_t>(periods))
+            << "image " << i << ": one frame ID a period";
+        gap = gap || periods > 1;
+    }
+    EXPECT_TRUE(gap) << "the frames lost while the records were full leave a gap";
+    const KvxSimFrameCounters counters = sim.FrameCounters("DEV_QG0001");
+    EXPECT_GE(counters.lostNoBuffer, 3u);
+    EXPECT_EQ(counters.lost, counters.lostNoBuffer + counters.lostLate);
+    EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
+}
+
 // A stop whose "AcquisitionStop" did not reach the camera (the fault answers success without
 // running it) and whose capture end failed: the camera goes on sending.
 TEST_F(FrameReceptionTest, FramesAfterTheStopAreDropped) {

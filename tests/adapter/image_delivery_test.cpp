@@ -312,6 +312,7 @@ TEST_F(ImageDeliveryTest, FrameWaitingThroughAFormatChangeIsDeliveredAsItsAttrib
          {Row{"Mono8", "BayerRG8", 0, kImageStatusReady}, Row{"BayerRG8", "Mono8", 1, kImageStatusFailed}}) {
         FrameCamera camera = Camera(row.from, 8, 4);
         camera.id = std::string("DEV_") + row.from;
+        camera.capture = R"("lockedWhileStreaming": [])";  // its format changes while it streams
         HandOut({camera});
         StartAndWait();
         text.Reset();
@@ -372,6 +373,7 @@ TEST_F(ImageDeliveryTest, PackedFrameShorterThanTheLibrarysRowsIsNotReadPastItsE
 TEST_F(ImageDeliveryTest, ColourFrameOfAnotherSizeThanTheTargetFails) {
     FrameCamera camera = Camera("RGB8", 4, 2);
     camera.features = R"({"name": "PayloadSize", "type": "Int", "value": 4096},)";
+    camera.capture = R"("lockedWhileStreaming": [])";  // its size changes while it streams
     HandOut({camera});
     StartAndWait();
     ASSERT_EQ(sim.SetInt("DEV_QG0001", "Width", 8), 0);

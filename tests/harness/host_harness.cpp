@@ -99,6 +99,8 @@ TestEnvironment::TestEnvironment() {
     platform::SetEnvironment("VELMIRA_REGISTRY_FILE", JoinPath(tempDir_, "registry.reg").c_str());
     platform::SetEnvironment("KVXSIM_CONFIG", nullptr);
     platform::SetEnvironment("KVXSIM_JOURNAL", JournalPath().c_str());
+    // Each test starts from the cameras as configured: nothing a test writes lasts into the next.
+    platform::SetEnvironment("KVXSIM_KEEP_SETTINGS", "0");
     // Under Windows these are the machine's own: start every test from "no keys, no log".
     platform::RegistryDeleteTree("SOFTWARE\\velmira\\ZIK");
     std::error_code ignored;

@@ -276,6 +276,152 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
               (received[1].frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
 }
 
+// A frame callback that takes several frame periods gives its record straight back: the delivery
+// thread is late for the frames due meanwhile. The camera's clock does not wait for it.
+struct Stamped {
+    uint64_t frameId, timestamp;
+};
+std::vector<Stamped> g_stamped;
+KvxCaptureFrameQueue_t g_requeue = nullptr;
+
+void KVX_CALL OnFrameSlowly(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
+    platform::SleepMilliseconds(5);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stamped.push_back({frame->frameID, frame->timestamp});
+        g_arrived.notify_all();
+    }
+    g_requeue(camera, frame, &OnFrameSlowly);
+}
+
+TEST_F(SimCaptureTest, ALateDeliveryThreadSkipsFramesButNeverSlowsTheClock) {
+    Start(Configuration("", R"("frameRate": 1000,)"));  // one frame a millisecond
+    Prepare(0);
+    g_requeue = sdk.KvxCaptureFrameQueue;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_stamped.clear();
+    }
+    frames.assign(2, KvxFrame_t{});
+    buffers.assign(2, std::vector<uint8_t>(32));
+    for (size_t i = 0; i < 2; ++i) {
+        frames[i].buffer = buffers[i].data();
+        frames[i].bufferSize = 32;
+        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], sizeof(KvxFrame_t)), KvxErrorSuccess);
+        ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[i], &OnFrameSlowly), KvxErrorSuccess);
+    }
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    std::vector<Stamped> stamped;
+    {
+        std::unique_lock<std::mutex> lock(g_mutex);
+        g_arrived.wait_for(lock, std::chrono::seconds(10), [] { return g_stamped.size() >= 6; });
+        stamped = g_stamped;
+    }
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    ASSERT_GE(stamped.size(), 6u);
+
+    uint64_t skipped = 0;
+    for (size_t i = 1; i < stamped.size(); ++i) {
+        const uint64_t gap = stamped[i].frameId - stamped[i - 1].frameId;
+        EXPECT_GE(gap, 1u);
+        EXPECT_EQ(stamped[i].timestamp - stamped[i - 1].timestamp, gap * 1000000u)
+            << "frame " << stamped[i].frameId << ": one period a frame, the skipped ones too";
+        skipped += gap - 1;
+    }
+    EXPECT_GT(skipped, 0u) << "each callback takes five periods";
+    const KvxSimFrameCounters counters = Counters();
+    EXPECT_GE(counters.lostLate, skipped - counters.lostNoBuffer);
+    EXPECT_EQ(counters.lost, counters.lostNoBuffer + counters.lostLate);
+    EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
+}
+
+// A camera that waits for a software trigger (it makes no frame here), with two payload features
+// of the default list, a feature outside it and the transport layer's lock.
+std::string LockingCamera(const std::string& members) {
+    return R"({"cameras": [{"id": "CAM", "interface": "USB", "timing": "buffers", )" + members + R"( "features": [
+        {"name": "Width", "type": "Int", "value": 8}, {"name": "Height", "type": "Int", "value": 4},
+        {"name": "PixelFormat", "type": "Enum", "entries": [{"name": "Mono8", "value": 17301505},
+                                                            {"name": "Mono12Packed", "value": 17563654}]},
+        {"name": "Gain", "type": "Float", "value": 1},
+        {"name": "TLParamsLocked", "type": "Int", "value": 0, "access": "RO"},
+        {"name": "TriggerMode", "type": "Enum", "entries": ["Off", "On"], "value": "On"},
+        {"name": "TriggerSource", "type": "Enum", "entries": ["Software"]},
+        {"name": "AcquisitionStart", "type": "Command"}, {"name": "AcquisitionStop", "type": "Command"}]}]})";
+}
+
+// The features that define the payload refuse writes between "AcquisitionStart" and
+// "AcquisitionStop", as the camera's configuration names them (SFNC's list by default).
+TEST_F(SimCaptureTest, PayloadFeaturesAreLockedWhileTheCameraStreams) {
+    struct Row {
+        const char* members;
+        std::vector<const char*> locked, free;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"",                                    {"Width", "PixelFormat"}, {"Gain"}},
+        {R"("lockedWhileStreaming": ["Gain"],)", {"Gain"},                 {"Width", "PixelFormat"}},
+        {R"("lockedWhileStreaming": [],)",       {},                       {"Width", "PixelFormat", "Gain"}},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.members);
+        Start(LockingCamera(row.members));
+        camera = Open("CAM");
+        auto write = [&](const char* name) {
+            if (std::string(name) == "Gain") return sdk.KvxFeatureFloatSet(camera, name, 2.0);
+            if (std::string(name) == "Width") return sdk.KvxFeatureIntSet(camera, name, 16);
+            return sdk.KvxFeatureEnumSet(camera, name, "Mono12Packed");
+        };
+        auto writable = [&](const char* name) {
+            KvxBool_t readable = 0, writeable = 0;
+            EXPECT_EQ(sdk.KvxFeatureAccessQuery(camera, name, &readable, &writeable), KvxErrorSuccess);
+            return writeable != 0;
+        };
+        auto tlLocked = [&] {
+            int64_t value = -1;
+            EXPECT_EQ(sdk.KvxFeatureIntGet(camera, "TLParamsLocked", &value), KvxErrorSuccess);
+            return value;
+        };
+        EXPECT_EQ(tlLocked(), 0);
+        ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+        EXPECT_EQ(tlLocked(), 1) << "the transport layer locks, whatever depends on it";
+        for (const char* name : row.locked) {
+            EXPECT_FALSE(writable(name)) << name;
+            EXPECT_EQ(write(name), KvxErrorInvalidAccess) << name;
+        }
+        for (const char* name : row.free) {
+            EXPECT_TRUE(writable(name)) << name;
+            EXPECT_EQ(write(name), KvxErrorSuccess) << name;
+        }
+        int64_t width = 0;
+        EXPECT_EQ(sdk.KvxFeatureIntGet(camera, "Width", &width), KvxErrorSuccess);
+        const bool widthLocked = !row.locked.empty() && std::string(row.locked[0]) == "Width";
+        EXPECT_EQ(width, widthLocked ? 8 : 16) << "a refused write changes nothing";
+        ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+        EXPECT_EQ(tlLocked(), 0);
+        for (const char* name : row.locked) EXPECT_EQ(write(name), KvxErrorSuccess) << name << " after the stop";
+        sdk.KvxShutdown();
+    }
+}
+
+// A camera that says so locks them as long as its capture engine holds announced records.
+TEST_F(SimCaptureTest, PayloadFeaturesCanStayLockedWhileRecordsAreAnnounced) {
+    Start(LockingCamera(R"("lockedWhileAnnounced": true,)"));
+    camera = Open("CAM");
+    KvxFrame_t frame{};
+    std::vector<uint8_t> buffer(32);
+    frame.buffer = buffer.data();
+    frame.bufferSize = 32;
+    ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frame, sizeof frame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorInvalidAccess) << "announced, not yet acquiring";
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorInvalidAccess) << "stopped, still announced";
+    ASSERT_EQ(sdk.KvxFrameRevoke(camera, &frame), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Width", 16), KvxErrorSuccess);
+}
+
 // After the capture end returns no callback of the camera runs any more, so that its caller may
 // reuse the buffers.
 TEST_F(SimCaptureTest, CaptureEndWaitsForTheCallbackInProgress) {

@@ -1,6 +1,9 @@
 // zikhost features, get, set and exec: camera features by name, as a user reads and changes them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 #include "tests/zikhost/zikhost_runner.h"
@@ -141,6 +144,46 @@ TEST_F(ZikhostFeatureTest, AValueNotOfTheFeaturesTypeIsBadUsageAndNothingIsWritt
     const std::vector<std::string> journal = env.JournalFileLines();
     for (const char* set : {"KvxFeatureIntSet(", "KvxFeatureFloatSet(", "KvxFeatureBoolSet(", "KvxFeatureEnumSet("})
         EXPECT_EQ(CountContaining(journal, set), 0u) << set;
+}
+
+// A camera keeps what was written to it from one zikhost to the next, as a powered camera does,
+// until it is reset: a home of its own whose configuration keeps its cameras' settings.
+TEST(ZikhostSettingsTest, WhatIsSetInOneProcessIsReadInTheNextUntilTheCameraIsReset) {
+    harness::TestEnvironment env;
+    namespace fs = std::filesystem;
+    const fs::path home = fs::path(env.TempDir()) / "home";
+    fs::create_directories(home / "bin");
+    fs::create_directories(home / "config");
+    for (const auto& file : fs::directory_iterator(fs::path(harness::KorvexHome()) / "bin"))
+        fs::copy_file(file.path(), home / "bin" / file.path().filename());
+    SimCamera camera;
+    camera.features = harness::StandardFeatures() + R"(, {"name": "DeviceReset", "type": "Command"})";
+    std::ofstream(home / "config" / "cameras.json", std::ios::binary)
+        << ConfigJson({camera}, R"("keepSettings": true)");
+    platform::SetEnvironment("KORVEX_HOME", home.string().c_str());
+    platform::SetEnvironment("KVXSIM_KEEP_SETTINGS", nullptr);
+
+    const struct {
+        const char* arguments;
+        const char* output;
+    } steps[] = {
+        {"get 0 ExposureTime", "5000.000000\n"},
+        {"set 0 ExposureTime 8000", "ExposureTime = 8000.000000\n"},
+        {"get 0 ExposureTime", "8000.000000\n"},  // another process: the camera kept it
+        {"exec 0 DeviceReset", "DeviceReset executed\n"},
+        {"get 0 ExposureTime", "5000.000000\n"},  // the configured value again
+    };
+    for (const auto& step : steps) {
+        const zikhost_test::Run run = RunZikhost(env, step.arguments);
+        SCOPED_TRACE(std::string("zikhost ") + step.arguments + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, step.output);
+    }
+
+    // Switched off for the installation, as the tests and benchmarks run: nothing lasts.
+    platform::SetEnvironment("KVXSIM_KEEP_SETTINGS", "0");
+    ASSERT_EQ(RunZikhost(env, "set 0 ExposureTime 9000").exitCode, 0);
+    EXPECT_EQ(RunZikhost(env, "get 0 ExposureTime").output, "5000.000000\n");
 }
 
 }  // namespace
