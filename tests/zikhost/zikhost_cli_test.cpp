@@ -117,6 +117,10 @@ TEST_F(ZikhostTest, BadUsageIsOneLineAndExitCodeTwo) {
         {"grab 0 --exposure abc", "--exposure: \"abc\" is not an exposure time in seconds"},
         {"grab 0 --exposure -1", "--exposure: \"-1\" is not an exposure time in seconds"},
         {"stream 0 --seconds 0", "--seconds: \"0\" is not a number of seconds above 0"},
+        // Beyond what a clock can add to the time of the start.
+        {"stream 0 --seconds 1e10", "--seconds: \"1e10\" is not a number of seconds above 0 (at most 10000000)"},
+        {"view 0 --seconds 1e10", "--seconds: \"1e10\" is not a number of seconds above 0"},
+        {"grab 0 --timeout 1e10", "--timeout: \"1e10\" is not a number of seconds above 0"},
         {"stream 0 --count many", "--count: \"many\" is not a number of images from 1 to 1000000"},
         {"stream 0 --set Width", "--set: \"Width\" is not NAME=VALUE"},
         {"grab 9", "there is no channel 9"},

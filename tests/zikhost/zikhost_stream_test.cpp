@@ -71,6 +71,33 @@ TEST_F(ZikhostStreamTest, TheSummaryShowsRatesSpacingAndTheIncompleteFramesTheAd
     EXPECT_GE(incomplete, 1u);
 }
 
+// A camera far faster than any host converts its frames (4 megapixels of Bayer at 2000 frames/s):
+// frames always wait.
+TEST_F(ZikhostStreamTest, ACameraFasterThanTheHostEndsOnTime) {
+    harness::FrameCamera camera;
+    camera.trigger.clear();
+    camera.width = 2048;
+    camera.height = 2048;
+    camera.pixelFormat = "BayerRG8";
+    camera.capture = R"("frameRate": 2000)";
+    camera.features =
+        R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},)";
+    env.UseConfigFile(ConfigJson({harness::ToSimCamera(camera)}));
+    const zikhost_test::Run run = RunZikhost(env, "stream 0 --seconds 1");
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    const std::vector<std::string> lines = run.OutputLines();
+    ASSERT_EQ(lines.size(), 3u);
+    long frames = 0;
+    double seconds = 0, rate = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s, %lf frames/s", &frames, &seconds, &rate),
+              3);
+    // The run's own time, and the rate it makes with the frames fetched in it.
+    EXPECT_GE(seconds, 1.0);
+    EXPECT_GE(frames, 1);
+    EXPECT_NEAR(rate, static_cast<double>(frames) / seconds, 0.06 + rate * 1e-3);
+}
+
 TEST_F(ZikhostStreamTest, CtrlCStopsReleasesSumsUpAndExitsWith130) {
     zikhost_test::BackgroundRun stream(env, "stream 0");
     ASSERT_TRUE(stream.Started());

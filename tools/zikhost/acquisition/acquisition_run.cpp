@@ -1,7 +1,6 @@
 // acquisition_run.cpp - one run of frames: setup, settings, start, images, stop, release, summary.
 #include "tools/zikhost/acquisition/acquisition_run.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/support.h"
@@ -128,6 +127,9 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();  // one edge starts the acquisition
     if (hooks.onStarted) hooks.onStarted();
     for (int64_t number = 1; options.count == 0 || number <= options.count; ++number) {
+        // The end comes on time however many images wait: a camera faster than this host always
+        // has the next one ready.
+        if (Clock::now() >= end) break;
         const bool held = hooks.holdAsked && hooks.holdAsked();
         if (held) {
             acquisition.Stop();
@@ -149,7 +151,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         hooks.onImage(frame, number);
         status.Update(statistics, Clock::now());
     }
-    statistics.End(std::min(Clock::now(), end));
+    statistics.End(Clock::now());
     status.Finish();
     if (acquisition.Started()) acquisition.Stop();
     if (hooks.beforeRelease) hooks.beforeRelease();
