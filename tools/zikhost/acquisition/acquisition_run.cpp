@@ -154,6 +154,9 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     statistics.End(Clock::now());
     status.Finish();
     if (acquisition.Started()) acquisition.Stop();
+    // The simulated camera's own account, to hold the lost frames zikhost counts against.
+    KvxSimFrameCounters simulated{};
+    const bool simulatedKnown = session.Verbose() && line.ReadCounters(options.channel, simulated);
     if (hooks.beforeRelease) hooks.beforeRelease();
     session.Release();
 
@@ -163,6 +166,14 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         std::printf("%s\n", text.c_str());
     if (hooks.afterSummary) hooks.afterSummary();
     std::fflush(stdout);
+    if (simulatedKnown)
+        std::fprintf(stderr,
+                     "zikhost: the simulated camera of channel %d: %llu frame(s) produced, %llu delivered, %llu "
+                     "incomplete, %llu lost\n",
+                     options.channel, static_cast<unsigned long long>(simulated.produced),
+                     static_cast<unsigned long long>(simulated.delivered),
+                     static_cast<unsigned long long>(simulated.incomplete),
+                     static_cast<unsigned long long>(simulated.lost));
 
     if (how == RunEnd::kTimedOut)
         throw AdapterFailure(

@@ -25,4 +25,12 @@ int32_t TriggerLine::Fire(int32_t cameraIndex, const std::string& line, bool ris
     return controls_.KvxSim_FireLineEdge(cameraId, line.c_str(), rising ? 1 : 0);
 }
 
+bool TriggerLine::ReadCounters(int32_t cameraIndex, KvxSimFrameCounters& counters) const {
+    char cameraId[256] = {};
+    if (!controls_.KvxSim_ListedCameraId || !controls_.KvxSim_ReadFrameCounters ||
+        controls_.KvxSim_ListedCameraId(cameraIndex, cameraId, sizeof cameraId) != 0)
+        return false;
+    return controls_.KvxSim_ReadFrameCounters(cameraId, &counters) == 0;
+}
+
 }  // namespace zikhost
