@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -40,8 +41,8 @@ protected:
     void SetUp() override { env.UseConfigFile(ViewConfig()); }
 
     // Starts the view and reads its address; false when it printed none in time.
-    bool StartView() {
-        view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 --out " + env.TempDir());
+    bool StartView(const std::string& options = "") {
+        view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 " + options + "--out " + env.TempDir());
         const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
         for (int wait = 0; wait < 3000; ++wait) {
             std::smatch found;
@@ -160,6 +161,97 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
     const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
     EXPECT_NE(status.body.find("\"running\":true"), std::string::npos) << status.body.substr(0, 300);
     EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 64"), 0);
+}
+
+// The status until `holds` says yes of it, asked again for at most about 10 s.
+std::string StatusOnce(uint16_t port, const std::string& token) {
+    return HttpRequestTo(port, "GET", "/status?token=" + token).body;
+}
+
+std::string StatusWhen(uint16_t port, const std::string& token, const std::function<bool(const std::string&)>& holds) {
+    std::string status;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        status = StatusOnce(port, token);
+        if (holds(status)) return status;
+        platform::SleepMilliseconds(20);
+    }
+    return status;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The width of the newest frames, once it is `width`, asked again for at most about 10 s; else the
+// last one seen.
+int FrameWidthBecomes(uint16_t port, const std::string& token, int width) {
+    int seen = 0;
+    for (int attempt = 0; attempt < 500 && seen != width; ++attempt) {
+        const HttpAnswer frame = HttpRequestTo(port, "GET", "/frame.jpg?after=0&token=" + token);
+        if (frame.status == 200) seen = zikhost_test::DecodeJpegAsGrey(frame.body).width;
+        if (seen != width) platform::SleepMilliseconds(20);
+    }
+    return seen;
+}
+
+TEST_F(ZikhostViewTest, StopAnswersOnceTheCameraStoppedAndAWriteRightAfterItComesAfterTheStop) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    const HttpAnswer stop = HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token);
+    EXPECT_EQ(stop.body, R"({"ok":true,"text":"stopped"})");
+    // Stopped, so the camera takes a new image size at once; the next start has buffers of it.
+    const HttpAnswer write = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&token=" + token);
+    EXPECT_TRUE(Has(write.body, R"("ok":true)")) << write.body;
+    EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"stopped")"));
+    harness::ExpectInOrder(env.JournalFileLines(),
+                           {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0", "\"Width\", 128) -> 0"});
+    const HttpAnswer start = HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token);
+    EXPECT_EQ(start.body, R"({"ok":true,"text":"started"})");
+    EXPECT_EQ(FrameWidthBecomes(port, token, 128), 128);
+    EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"running")"));
+}
+
+TEST_F(ZikhostViewTest, AWriteOfTheImageSizeWhileStreamingIsRefusedOrAppliedAsStopWriteStart) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    const HttpAnswer refused = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&token=" + token);
+    EXPECT_TRUE(Has(refused.body, R"("ok":false)")) << refused.body;
+    EXPECT_TRUE(Has(refused.body, "changes the size of the camera's images")) << refused.body;
+    EXPECT_TRUE(Has(refused.body, R"("restartOffered":true)")) << refused.body;
+    EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 128"), 0u);
+    // The frames go on at the old size.
+    const auto framesOf = [](const std::string& status) {
+        const size_t at = status.find("\"frames\":");
+        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 9);
+    };
+    const long before = framesOf(StatusOnce(port, token));
+    const std::string going = StatusWhen(port, token, [&](const std::string& s) { return framesOf(s) > before + 2; });
+    EXPECT_GT(framesOf(going), before + 2) << going.substr(0, 400);
+    EXPECT_EQ(FrameWidthBecomes(port, token, 256), 256);
+
+    const HttpAnswer applied = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&restart=1&token=" + token);
+    EXPECT_TRUE(Has(applied.body, R"("ok":true)")) << applied.body;
+    EXPECT_TRUE(Has(applied.body, "Width = 128 (stopped, written, started again)")) << applied.body;
+    harness::ExpectInOrder(env.JournalFileLines(),
+                           {"\"AcquisitionStop\") -> 0", "\"Width\", 128) -> 0", "\"AcquisitionStart\") -> 0"});
+    EXPECT_EQ(FrameWidthBecomes(port, token, 128), 128);
+}
+
+TEST_F(ZikhostViewTest, ACameraThatSendsNoFramesIsShownAsSuchAndEndsNothing) {
+    // A wait for each image far shorter than the time without frames: the view waits on.
+    ASSERT_TRUE(StartView("--timeout 0.2 ")) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    // From its next start the camera waits for a software trigger that never comes.
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    const HttpAnswer trigger = HttpRequestTo(port, "POST", "/feature?name=TriggerMode&value=On&token=" + token);
+    EXPECT_TRUE(Has(trigger.body, R"("ok":true)")) << trigger.body;
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token).body, R"({"ok":true,"text":"started"})");
+    const std::string quiet = StatusWhen(port, token, [](const std::string& s) { return Has(s, "no frames for "); });
+    EXPECT_TRUE(Has(quiet, R"("noFrames":"no frames for )")) << quiet.substr(0, 600);
+    EXPECT_TRUE(Has(quiet, R"("state":"running")")) << quiet.substr(0, 600);
+    EXPECT_TRUE(Has(quiet, R"("framesPerSecond":0)")) << quiet.substr(0, 600);
+    // Still there to be stopped: a stop is answered, and so is a start.
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    const std::string stopped = StatusOnce(port, token);
+    EXPECT_TRUE(Has(stopped, "the acquisition is stopped") || !Has(stopped, "noFrames")) << stopped.substr(0, 600);
 }
 
 TEST_F(ZikhostViewTest, AfterItsSecondsTheViewStopsReleasesAndSumsUp) {

@@ -126,24 +126,52 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     acquisition.Start();
     if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();  // one edge starts the acquisition
     if (hooks.onStarted) hooks.onStarted();
+    const auto holdAsked = [&] { return hooks.holdAsked && hooks.holdAsked(); };
+    // The wait for an image ends at Ctrl-C, and at a hold: the stop comes at once, not after the
+    // next image.
+    const auto stopAsked = [&] { return CtrlCPressed() || holdAsked(); };
+    // Reports the outcome of a held acquisition's stop or start, and lets a failure end the run.
+    const auto changeRun = [&](bool running, const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const AdapterFailure& failure) {
+            if (hooks.onRunning) hooks.onRunning(running, failure.what());
+            throw;
+        }
+        if (hooks.onRunning) hooks.onRunning(running, std::string());
+    };
     for (int64_t number = 1; options.count == 0 || number <= options.count; ++number) {
         // The end comes on time however many images wait: a camera faster than this host always
         // has the next one ready.
         if (Clock::now() >= end) break;
-        const bool held = hooks.holdAsked && hooks.holdAsked();
+        const bool held = holdAsked();
         if (held) {
-            acquisition.Stop();
+            changeRun(false, [&] {
+                if (acquisition.Started()) acquisition.Stop();
+            });
             while (hooks.holdAsked() && !CtrlCPressed() && Clock::now() < end) platform::SleepMilliseconds(kHoldPollMs);
             if (CtrlCPressed()) how = RunEnd::kInterrupted;
             if (CtrlCPressed() || Clock::now() >= end) break;
-            if (options.mode != GrabMode::kManual) acquisition.Start();
-            if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
         }
-        if ((number > 1 || held) && options.mode == GrabMode::kManual) acquisition.Start();  // one image per start
-        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();                           // one image per edge
+        if (held)
+            changeRun(true, [&] {
+                acquisition.Start();
+                if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
+            });
+        else if (number > 1 && options.mode == GrabMode::kManual)
+            acquisition.Start();                                    // one image per start
+        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();  // one image per edge
         const Clock::time_point now = Clock::now();
         const Clock::time_point deadline = end - now < timeout ? end : now + timeout;
-        const ImageWait waited = acquisition.NextImage(deadline, CtrlCPressed, frame);
+        const ImageWait waited = acquisition.NextImage(deadline, stopAsked, frame);
+        if (waited == ImageWait::kStopAsked && !CtrlCPressed()) {
+            --number;  // a hold: the next round stops
+            continue;
+        }
+        if (waited == ImageWait::kTimedOut && deadline != end && hooks.waitThroughTimeouts) {
+            --number;
+            continue;
+        }
         if (waited == ImageWait::kStopAsked) how = RunEnd::kInterrupted;
         if (waited == ImageWait::kTimedOut && deadline != end) how = RunEnd::kTimedOut;
         if (waited != ImageWait::kImage) break;
