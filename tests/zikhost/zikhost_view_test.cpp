@@ -43,7 +43,7 @@ protected:
     // Starts the view and reads its address; false when it printed none in time.
     bool StartView(const std::string& options = "") {
         view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 " + options + "--out " + env.TempDir());
-        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+        const std::regex address(R"(http://[^/\s]+:(\d+)/\?token=([0-9a-f]{32}))");
         for (int wait = 0; wait < 3000; ++wait) {
             std::smatch found;
             const std::string printed = view->OutputSoFar();
@@ -145,9 +145,12 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
         {"frame with a wrong token", "GET", "/frame.jpg?token=" + std::string(32, '0'), self,
          "not the one zikhost printed"},
         {"a token one digit short", "GET", "/status?token=" + token.substr(1), self, "not the one zikhost printed"},
+        {"a one-digit prefix of the token", "GET", "/status?token=" + token.substr(0, 1), self,
+         "not the one zikhost printed"},
+        {"the token and one digit more", "GET", "/status?token=" + token + "0", self, "not the one zikhost printed"},
         {"a rebound name", "GET", "/?token=" + token, "rebound.test:" + std::to_string(port),
          "names the host \"rebound.test:"},
-        {"localhost", "GET", "/?token=" + token, "localhost:" + std::to_string(port), "names the host \"localhost:"},
+        {"localhost without the port", "GET", "/?token=" + token, "localhost", "names the host \"localhost\""},
         {"another port", "GET", "/?token=" + token, "127.0.0.1:1", "answers only to " + self},
         {"a write without token", "POST", "/feature?name=Width&value=64", self, "carries no token"},
         {"a stop from another site", "POST", "/acquisition?run=0", "rebound.test", "names the host"},
@@ -156,6 +159,11 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
         const HttpAnswer answer = HttpRequestTo(port, c.method, c.target, c.host);
         EXPECT_EQ(answer.status, 403) << c.name << ": " << Describe(answer);
         EXPECT_NE(answer.body.find(c.refusal), std::string::npos) << c.name << ": " << answer.body;
+    }
+    // The names a user types for this address pass.
+    for (const std::string& host : {self, "localhost:" + std::to_string(port)}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 200) << host << ": " << Describe(answer);
     }
     // None of them touched the camera: its width is as configured, and the acquisition still runs.
     const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
@@ -252,6 +260,47 @@ TEST_F(ZikhostViewTest, ACameraThatSendsNoFramesIsShownAsSuchAndEndsNothing) {
     EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
     const std::string stopped = StatusOnce(port, token);
     EXPECT_TRUE(Has(stopped, "the acquisition is stopped") || !Has(stopped, "noFrames")) << stopped.substr(0, 600);
+}
+
+TEST_F(ZikhostViewTest, HalfSentRequestsAndClientsThatNeverReadDoNotLockThePageOut) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    std::vector<std::unique_ptr<zikhost_test::RawConnection>> others;
+    // 40 that send half a header and no more (no token or Host needed for that).
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<zikhost_test::RawConnection>(port));
+        ASSERT_TRUE(others.back()->Connected());
+        others.back()->Send("GET /status HTTP/1.1\r\nHost: 127.0.0.1:");
+    }
+    // 40 that ask for frames again and again and never read an answer.
+    std::string asked;
+    for (int i = 0; i < 50; ++i)
+        asked += "GET /frame.jpg?after=0&token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                 "\r\n\r\n";
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<zikhost_test::RawConnection>(port));
+        ASSERT_TRUE(others.back()->Connected());
+        others.back()->Send(asked);
+    }
+    // The page is still answered, more than once.
+    for (int i = 0; i < 3; ++i) {
+        const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
+        EXPECT_EQ(status.status, 200) << Describe(status);
+        EXPECT_EQ(FirstFrame().status, 200);
+    }
+}
+
+TEST_F(ZikhostViewTest, ListeningOnEveryAddressAnswersToEveryAddressOfThisMachineAndNoName) {
+    ASSERT_TRUE(StartView("--listen 0.0.0.0:0 ")) << view->OutputSoFar();
+    const std::string at = ":" + std::to_string(port);
+    for (const std::string& host : {"127.0.0.1" + at, "[::1]" + at}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 200) << host << ": " << Describe(answer);
+    }
+    for (const std::string& host : {"rebound.test" + at, std::string("127.0.0.1:1"), std::string("127.0.0.1")}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 403) << host << ": " << Describe(answer);
+    }
 }
 
 TEST_F(ZikhostViewTest, AfterItsSecondsTheViewStopsReleasesAndSumsUp) {
