@@ -51,8 +51,8 @@ TEST(ViewAccess, TheHostHeaderNamesTheListeningAddress) {
 TEST(ViewAccess, OnlyTheWholeTokenPasses) {
     const zikhost::ViewAccess access("127.0.0.1", 8080, kToken);
     const std::string token = kToken;
-    for (const std::string& wrong : {std::string(), token.substr(0, 1), token.substr(1), token.substr(0, 31),
-                                     token + "0", std::string(32, '0')})
+    for (const std::string& wrong :
+         {std::string(), token.substr(0, 1), token.substr(1), token.substr(0, 31), token + "0", std::string(32, '0')})
         EXPECT_FALSE(access.Refusal("127.0.0.1:8080", wrong).empty()) << "\"" << wrong << "\"";
     EXPECT_EQ(access.Refusal("127.0.0.1:8080", token), "");
 }
