@@ -262,6 +262,20 @@ TEST_F(ZikhostViewTest, ACameraThatSendsNoFramesIsShownAsSuchAndEndsNothing) {
     EXPECT_TRUE(Has(stopped, "the acquisition is stopped") || !Has(stopped, "noFrames")) << stopped.substr(0, 600);
 }
 
+TEST_F(ZikhostViewTest, ASnapshotIsOfTheNewestFrameThoughNoPageWatches) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    long numbers[2] = {0, 0};
+    for (long& number : numbers) {
+        const HttpAnswer snapshot = HttpRequestTo(port, "POST", "/snapshot?token=" + token);
+        const size_t at = snapshot.body.find("\"frame ");
+        ASSERT_NE(at, std::string::npos) << snapshot.body;
+        number = std::atol(snapshot.body.c_str() + at + 7);
+    }
+    EXPECT_GT(numbers[0], 1);
+    EXPECT_GT(numbers[1], numbers[0]);
+}
+
 TEST_F(ZikhostViewTest, HalfSentRequestsAndClientsThatNeverReadDoNotLockThePageOut) {
     ASSERT_TRUE(StartView()) << view->OutputSoFar();
     ASSERT_EQ(FirstFrame().status, 200);

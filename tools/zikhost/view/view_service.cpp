@@ -281,7 +281,8 @@ HttpReply ViewService::RunCommand(const HttpRequest& request) {
 }
 
 HttpReply ViewService::Snapshot(const HttpRequest&) {
-    const auto kept = live_.Kept();
+    // The newest frame, not the one a viewer took last (there may be none watching).
+    const auto kept = live_.Fresh(kFrameWait);
     if (!kept) return Json(Outcome(false, "no frame has arrived yet"));
     std::lock_guard<std::mutex> lock(snapshotMutex_);
     char name[64];
