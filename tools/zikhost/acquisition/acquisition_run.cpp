@@ -2,6 +2,7 @@
 #include "tools/zikhost/acquisition/acquisition_run.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/support.h"
 #include "tools/zikhost/acquisition/stream_statistics.h"
@@ -56,6 +57,44 @@ std::vector<PreparedWrite> PrepareSettings(const ChannelFeatures& features, cons
     return writes;
 }
 
+// The region the camera took, when it is not the one asked for (a region past the sensor's edge
+// is cut or refused by the camera, not by zikhost): a warning with the values used.
+void WarnOfRegion(const ChannelFeatures& features, const AcquisitionOptions& options, const VideoChannelDescriptor& d) {
+    if (options.fullFrame) return;
+    const char* const names[] = {"OffsetX", "OffsetY", "Width", "Height"};
+    const int32_t asked[] = {options.roi.x, options.roi.y, options.roi.width, options.roi.height};
+    std::string took;
+    bool same = true;
+    for (int i = 0; i < 4; ++i) {
+        std::string value;
+        if (!features.Read(names[i], value).Succeeded()) return;  // the camera does not tell
+        took += (i ? "," : "") + value;
+        same = same && value == std::to_string(asked[i]);
+    }
+    if (same) return;
+    Warn("--roi " + std::to_string(asked[0]) + "," + std::to_string(asked[1]) + "," + std::to_string(asked[2]) + "," +
+         std::to_string(asked[3]) + ": the camera took " + took + " (X,Y,W,H; its full frame is " +
+         std::to_string(d.width) + " x " + std::to_string(d.height) + ")");
+}
+
+// A frame rate asked with --set that the camera cannot reach (its exposure and read-out cap it):
+// a warning with the rate it will run at.
+void WarnOfCappedRate(const ChannelFeatures& features, const std::vector<PreparedWrite>& settings) {
+    for (const PreparedWrite& setting : settings) {
+        if (setting.name != "AcquisitionFrameRate" && setting.name != "AcquisitionFrameRateAbs") continue;
+        for (const char* resulting : {"ResultingFrameRate", "AcquisitionResultingFrameRate"}) {
+            std::string value;
+            if (!features.Read(resulting, value).Succeeded()) continue;
+            const double asked = std::strtod(setting.text.c_str(), nullptr);
+            const double runs = std::strtod(value.c_str(), nullptr);
+            if (runs > 0 && runs < asked * 0.999)
+                Warn(setting.name + " " + setting.asked + ": the camera runs at " + value + " frames/s (" + resulting +
+                     "), which its exposure and read-out allow");
+            return;
+        }
+    }
+}
+
 // Fires the simulated trigger line, warning once when an edge started nothing.
 class EdgeSource {
 public:
@@ -108,6 +147,8 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     RequireTriggerEntries(features, options.mode);
     for (const PreparedWrite& setting : settings) CheckEntry(features, setting);
     for (const PreparedWrite& setting : settings) ApplyWrite(features, setting);
+    WarnOfRegion(features, options, d);
+    WarnOfCappedRate(features, settings);
     EdgeSource edges(line, options.channel, IsHardware(options.mode) ? TriggerSource(features) : std::string(),
                      options.risingEdge);
 
