@@ -270,6 +270,24 @@ TEST_F(ZikhostTest, WithoutKorvexHomeItTakesTheBuildsSimulatedSdkOrSaysThatThere
     EXPECT_NE(alone.errors.find("pass --sdk-home"), std::string::npos);
 }
 
+TEST_F(ZikhostTest, APackagedZikhostWithoutKorvexHomeTakesTheDemoHomeBesideIt) {
+    platform::SetEnvironment("KORVEX_HOME", nullptr);
+    // A package's layout: bin/ with zikhost and the adapter, demo-home/ with the simulated SDK.
+    const fs::path top = fs::path(env.TempDir()) / "package";
+    fs::create_directories(top / "bin");
+    const fs::path program = top / "bin" / fs::path(zikhost_test::ZikhostPath()).filename();
+    fs::copy_file(zikhost_test::ZikhostPath(), program);
+    const fs::path adapter = AdapterLibrary::DefaultPath();
+    fs::copy_file(adapter, top / "bin" / adapter.filename());
+    fs::copy(harness::KorvexHome(), top / "demo-home", fs::copy_options::recursive);
+    const zikhost_test::Run run = RunZikhost(env, "--verbose list", program.string());
+    SCOPED_TRACE(zikhost_test::Shown(run));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("camera SDK: " + Printed((top / "demo-home").string()) +
+                              " (the demo home of this package, as KORVEX_HOME is not set)"),
+              std::string::npos);
+}
+
 TEST_F(ZikhostTest, VerboseNamesTheAdapterTheSdkHomeAndWhetherThisRunWroteTheLog) {
     const std::string written = "zikhost: adapter log: " + Printed(env.LogPath()) + " (written by this run)";
     // Back to back: the second run empties and rewrites the file within the same second or so,
