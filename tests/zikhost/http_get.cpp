@@ -3,6 +3,7 @@
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
@@ -38,6 +39,31 @@ HttpAnswer HttpRequestTo(uint16_t port, const std::string& method, const std::st
     answer.contentType = std::string(response[http::field::content_type]);
     answer.body = response.body();
     return answer;
+}
+
+struct RawConnection::State {
+    boost::asio::io_context context;
+    tcp::socket socket{context};
+    bool connected = false;
+};
+
+RawConnection::RawConnection(uint16_t port) : state_(std::make_unique<State>()) {
+    boost::system::error_code failed;
+    state_->socket.connect(tcp::endpoint(boost::asio::ip::address_v4::loopback(), port), failed);
+    state_->connected = !failed;
+}
+
+RawConnection::~RawConnection() {
+    boost::system::error_code ignored;
+    state_->socket.close(ignored);
+}
+
+bool RawConnection::Connected() const { return state_->connected; }
+
+bool RawConnection::Send(const std::string& bytes) {
+    boost::system::error_code failed;
+    boost::asio::write(state_->socket, boost::asio::buffer(bytes), failed);
+    return !failed;
 }
 
 }  // namespace zikhost_test

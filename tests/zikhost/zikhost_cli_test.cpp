@@ -117,6 +117,10 @@ TEST_F(ZikhostTest, BadUsageIsOneLineAndExitCodeTwo) {
         {"grab 0 --exposure abc", "--exposure: \"abc\" is not an exposure time in seconds"},
         {"grab 0 --exposure -1", "--exposure: \"-1\" is not an exposure time in seconds"},
         {"stream 0 --seconds 0", "--seconds: \"0\" is not a number of seconds above 0"},
+        // Beyond what a clock can add to the time of the start.
+        {"stream 0 --seconds 1e10", "--seconds: \"1e10\" is not a number of seconds above 0 (at most 10000000)"},
+        {"view 0 --seconds 1e10", "--seconds: \"1e10\" is not a number of seconds above 0"},
+        {"grab 0 --timeout 1e10", "--timeout: \"1e10\" is not a number of seconds above 0"},
         {"stream 0 --count many", "--count: \"many\" is not a number of images from 1 to 1000000"},
         {"stream 0 --set Width", "--set: \"Width\" is not NAME=VALUE"},
         {"grab 9", "there is no channel 9"},
@@ -264,6 +268,24 @@ TEST_F(ZikhostTest, WithoutKorvexHomeItTakesTheBuildsSimulatedSdkOrSaysThatThere
     EXPECT_NE(alone.errors.find("KORVEX_HOME is not set, and there is no simulated SDK beside this zikhost"),
               std::string::npos);
     EXPECT_NE(alone.errors.find("pass --sdk-home"), std::string::npos);
+}
+
+TEST_F(ZikhostTest, APackagedZikhostWithoutKorvexHomeTakesTheDemoHomeBesideIt) {
+    platform::SetEnvironment("KORVEX_HOME", nullptr);
+    // A package's layout: bin/ with zikhost and the adapter, demo-home/ with the simulated SDK.
+    const fs::path top = fs::path(env.TempDir()) / "package";
+    fs::create_directories(top / "bin");
+    const fs::path program = top / "bin" / fs::path(zikhost_test::ZikhostPath()).filename();
+    fs::copy_file(zikhost_test::ZikhostPath(), program);
+    const fs::path adapter = AdapterLibrary::DefaultPath();
+    fs::copy_file(adapter, top / "bin" / adapter.filename());
+    fs::copy(harness::KorvexHome(), top / "demo-home", fs::copy_options::recursive);
+    const zikhost_test::Run run = RunZikhost(env, "--verbose list", program.string());
+    SCOPED_TRACE(zikhost_test::Shown(run));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.errors.find("camera SDK: " + Printed((top / "demo-home").string()) +
+                              " (the demo home of this package, as KORVEX_HOME is not set)"),
+              std::string::npos);
 }
 
 TEST_F(ZikhostTest, VerboseNamesTheAdapterTheSdkHomeAndWhetherThisRunWroteTheLog) {

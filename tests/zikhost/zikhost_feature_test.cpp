@@ -85,12 +85,13 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
         {"set 0 SecretKey 9", 0, "SecretKey set\n", ""},
         {"exec 0 UserReset", 0, "UserReset executed\n", ""},
         {"get 0 brightness", 1, "", "zikhost: GetFeatureType: ERROR. channelID=0. Feature 'brightness' not found."},
-        {"get 0 SecretKey", 1, "", "zikhost: ReadValue: ERROR for feature 'SecretKey' [KvxFeatureDataInt]."},
-        {"set 0 SensorTemperature 20", 1, "",
-         "zikhost: WriteValue: ERROR. KvxFeatureFloatSet for feature 'SensorTemperature' failed."},
+        // Refused before the camera is asked, by the feature's access and type.
+        {"get 0 SecretKey", 2, "", "zikhost: SecretKey is write-only (access -W): the camera tells no value for it"},
+        {"set 0 SensorTemperature 20", 2, "",
+         "zikhost: SensorTemperature is read-only (access R-): nothing was written"},
         {"set 0 SecretKey x", 2, "", "zikhost: \"x\" is not a value for SecretKey, which takes a whole number"},
-        {"exec 0 Brightness", 1, "",
-         "zikhost: ExecuteCommand: ERROR while executing command. ChannelID=0. Feature='Brightness'."},
+        {"exec 0 Brightness", 2, "",
+         "zikhost: Brightness is a feature of type integer, not a command: write it with \"zikhost set\""},
         {"get 0 UserReset", 2, "", "zikhost: UserReset is a command and has no value: run it with \"zikhost exec\""},
         {"set 0 UserReset 1", 2, "", "zikhost: UserReset is a command and takes no value"},
         {"get 1 Brightness", 2, "", "zikhost: there is no channel 1: the adapter hands out 1 channel(s)"},
@@ -107,6 +108,14 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
             EXPECT_EQ(run.errors, "");
         }
     }
+    // A name one letter away from known ones is named with them.
+    const zikhost_test::Run near = RunZikhost(env, "get 0 brightness");
+    EXPECT_NE(near.errors.find("not found. (did you mean Brightness?)"), std::string::npos) << Shown(near);
+    const zikhost_test::Run nearer = RunZikhost(env, "set 0 FlipY 1");
+    EXPECT_NE(nearer.errors.find("(did you mean FlipX?)"), std::string::npos) << Shown(nearer);
+    // The refusals wrote and ran nothing.
+    EXPECT_EQ(CountContaining(env.JournalFileLines(), "\"SensorTemperature\", 20"), 0u);
+    EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxFeatureCommandRun(camera:DEV_QG0001, \"Brightness\")"), 0u);
     // Each run was one session that gave its camera back.
     const std::vector<std::string> journal = env.JournalFileLines();
     EXPECT_EQ(CountContaining(journal, "KvxStartup("), CountContaining(journal, "KvxShutdown("));
@@ -126,6 +135,13 @@ TEST_F(ZikhostFeatureTest, AValueNotOfTheFeaturesTypeIsBadUsageAndNothingIsWritt
         {"Brightness", "12abc", "a whole number (decimal, or hex with 0x)"},
         {"Brightness", "1.5", "a whole number (decimal, or hex with 0x)"},
         {"Brightness", "99999999999999999999", "a whole number (decimal, or hex with 0x)"},
+        // Signs and a prefix without digits, and one past the largest 64-bit value: taken, each
+        // would write 0 or wrap.
+        {"Brightness", "-", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "+", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "0x", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "-0x", "a whole number (decimal, or hex with 0x)"},
+        {"Brightness", "9223372036854775808", "a whole number (decimal, or hex with 0x)"},
         {"ExposureTime", "fast", "a number"},
         {"ExposureTime", "nan", "a number"},
         {"FlipX", "yes", "0, 1, true or false"},

@@ -150,6 +150,36 @@ TEST_F(ZikhostGrabTest, ARegionOfInterestAndAnExposureReachTheCamera) {
                                      "KvxFeatureIntSet(camera:DEV_QG0001, \"OffsetY\", 4) -> 0"});
 }
 
+TEST_F(ZikhostGrabTest, ARegionPastTheSensorAndARateTheExposureCapsAreWarningsWithTheValuesUsed) {
+    SimCamera camera = GrabCamera("Mono8", kMono8, 64, 48);
+    camera.extra.clear();  // paced by its exposure and the rate asked for
+    camera.features += R"(, {"name": "AcquisitionFrameRate", "type": "Float", "value": 10, "min": 1, "max": 1000},
+        {"name": "ResultingFrameRate", "type": "Float", "value": 10, "access": "RO"})";
+    env.UseConfigFile(ConfigJson({camera}));
+    struct Case {
+        const char* arguments;
+        const char* warning;  // the one line of the standard error
+    } const cases[] = {
+        {"--roi 0,0,5000,5000",
+         "zikhost: warning: --roi 0,0,5000,5000: the camera took 0,0,64,48 (X,Y,W,H; its full frame is 64 x 48)"},
+        {"--exposure 0.02 --set AcquisitionFrameRate=200",
+         "zikhost: warning: AcquisitionFrameRate 200: the camera runs at 50.000000 frames/s (ResultingFrameRate)"},
+        {"--roi 8,4,32,16 --exposure 0.002 --set AcquisitionFrameRate=200", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string out = harness::JoinPath(env.TempDir(), "warned");
+        const zikhost_test::Run run = RunZikhost(env, std::string("grab 0 ") + c.arguments + " --out " + out);
+        SCOPED_TRACE(std::string(c.arguments) + "\n" + Shown(run));
+        EXPECT_EQ(run.exitCode, 0);
+        if (c.warning) {
+            ASSERT_EQ(run.ErrorLines().size(), 1u);
+            EXPECT_EQ(run.ErrorLines()[0].rfind(c.warning, 0), 0u);
+        } else {
+            EXPECT_EQ(run.errors, "");
+        }
+    }
+}
+
 TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     // The software trigger fails, so the manual start makes no image (and says so as a warning).
     env.UseConfigFile(

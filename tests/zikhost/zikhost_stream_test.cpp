@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "platform/registry_edit.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 #include "tests/zikhost/zikhost_runner.h"
@@ -69,6 +70,71 @@ TEST_F(ZikhostStreamTest, TheSummaryShowsRatesSpacingAndTheIncompleteFramesTheAd
     EXPECT_EQ(received, complete + incomplete);
     EXPECT_GE(complete, static_cast<unsigned>(frames));
     EXPECT_GE(incomplete, 1u);
+}
+
+// A camera far faster than any host converts its frames (8 megapixels of Bayer at 2000 frames/s):
+// frames always wait, and most are made while no buffer is free. The lost ones are counted by the
+// frame IDs in the adapter's log, and by the frames' timestamps while the log is off.
+TEST_F(ZikhostStreamTest, ACameraFasterThanTheHostEndsOnTimeAndTheLostFramesAreCounted) {
+    harness::FrameCamera camera;
+    camera.trigger.clear();
+    camera.width = 4096;
+    camera.height = 2048;
+    camera.pixelFormat = "BayerRG8";
+    camera.capture = R"("frameRate": 2000)";
+    camera.features =
+        R"({"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous"], "value": "Continuous"},)";
+    env.UseConfigFile(ConfigJson({harness::ToSimCamera(camera)}));
+    for (const bool logOn : {true, false}) {
+        if (!logOn) platform::RegistrySetDword("SOFTWARE\\velmira\\ZIK\\AdapterKorvex", "EnableLog", 0);
+        const zikhost_test::Run run = RunZikhost(env, "-v stream 0 --seconds 1");
+        SCOPED_TRACE(Shown(run));
+        ASSERT_EQ(run.exitCode, 0);
+        const std::vector<std::string> lines = run.OutputLines();
+        ASSERT_EQ(lines.size(), 3u);
+        long frames = 0;
+        double seconds = 0, rate = 0;
+        ASSERT_EQ(
+            std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s, %lf frames/s", &frames, &seconds, &rate),
+            3);
+        // The run's own time, and the rate it makes with the frames fetched in it.
+        EXPECT_GE(seconds, 1.0);
+        EXPECT_GE(frames, 1);
+        EXPECT_NEAR(rate, static_cast<double>(frames) / seconds, 0.06 + rate * 1e-3);
+
+        unsigned received = 0, complete = 0, incomplete = 0, lost = 0;
+        if (logOn) {
+            ASSERT_EQ(std::sscanf(lines[2].c_str(),
+                                  "adapter: %u frame(s) received, %u complete, %u incomplete (its stop line in this "
+                                  "run's log); LOST %u frame(s) the camera made (by its frame IDs)",
+                                  &received, &complete, &incomplete, &lost),
+                      4)
+                << lines[2];
+            EXPECT_GE(complete, static_cast<unsigned>(frames));
+        } else {
+            const size_t at = lines[2].find("; LOST about ");
+            ASSERT_NE(at, std::string::npos) << lines[2];
+            ASSERT_EQ(std::sscanf(lines[2].c_str() + at,
+                                  "; LOST about %u frame(s) the camera made (by their timestamps)", &lost),
+                      1);
+            received = static_cast<unsigned>(frames);
+        }
+        EXPECT_GT(lost, 0u);
+        // Against the camera's own account: the frames lost after the last one that reached the
+        // adapter (before the stop) no frame ID or timestamp shows, so zikhost counts at most the
+        // camera's.
+        unsigned long long produced = 0, delivered = 0, simIncomplete = 0, simLost = 0;
+        const int counters = harness::FindLine(run.ErrorLines(), "zikhost: the simulated camera of channel 0: ");
+        ASSERT_GE(counters, 0);
+        ASSERT_EQ(std::sscanf(run.ErrorLines()[counters].c_str(),
+                              "zikhost: the simulated camera of channel 0: %llu frame(s) produced, %llu delivered, "
+                              "%llu incomplete, %llu lost",
+                              &produced, &delivered, &simIncomplete, &simLost),
+                  4);
+        EXPECT_LE(lost, simLost);
+        EXPECT_GE(delivered, received);
+        EXPECT_LE(received + lost, produced);
+    }
 }
 
 TEST_F(ZikhostStreamTest, CtrlCStopsReleasesSumsUpAndExitsWith130) {

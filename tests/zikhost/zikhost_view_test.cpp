@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <regex>
 
@@ -40,10 +41,10 @@ protected:
     void SetUp() override { env.UseConfigFile(ViewConfig()); }
 
     // Starts the view and reads its address; false when it printed none in time.
-    bool StartView() {
-        view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 --out " + env.TempDir());
+    bool StartView(const std::string& options = "") {
+        view = std::make_unique<zikhost_test::BackgroundRun>(env, "view 0 " + options + "--out " + env.TempDir());
         if (!view->Started()) return false;
-        const std::regex address(R"(http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32}))");
+        const std::regex address(R"(http://[^/\s]+:(\d+)/\?token=([0-9a-f]{32}))");
         for (int wait = 0; wait < 3000; ++wait) {
             std::smatch found;
             const std::string printed = view->OutputSoFar();
@@ -145,9 +146,12 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
         {"frame with a wrong token", "GET", "/frame.jpg?token=" + std::string(32, '0'), self,
          "not the one zikhost printed"},
         {"a token one digit short", "GET", "/status?token=" + token.substr(1), self, "not the one zikhost printed"},
+        {"a one-digit prefix of the token", "GET", "/status?token=" + token.substr(0, 1), self,
+         "not the one zikhost printed"},
+        {"the token and one digit more", "GET", "/status?token=" + token + "0", self, "not the one zikhost printed"},
         {"a rebound name", "GET", "/?token=" + token, "rebound.test:" + std::to_string(port),
          "names the host \"rebound.test:"},
-        {"localhost", "GET", "/?token=" + token, "localhost:" + std::to_string(port), "names the host \"localhost:"},
+        {"localhost without the port", "GET", "/?token=" + token, "localhost", "names the host \"localhost\""},
         {"another port", "GET", "/?token=" + token, "127.0.0.1:1", "answers only to " + self},
         {"a write without token", "POST", "/feature?name=Width&value=64", self, "carries no token"},
         {"a stop from another site", "POST", "/acquisition?run=0", "rebound.test", "names the host"},
@@ -157,10 +161,161 @@ TEST_F(ZikhostViewTest, EveryRequestWithoutTheTokenOrUnderAnotherHostIsRefused) 
         EXPECT_EQ(answer.status, 403) << c.name << ": " << Describe(answer);
         EXPECT_NE(answer.body.find(c.refusal), std::string::npos) << c.name << ": " << answer.body;
     }
+    // The names a user types for this address pass.
+    for (const std::string& host : {self, "localhost:" + std::to_string(port)}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 200) << host << ": " << Describe(answer);
+    }
     // None of them touched the camera: its width is as configured, and the acquisition still runs.
     const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
     EXPECT_NE(status.body.find("\"running\":true"), std::string::npos) << status.body.substr(0, 300);
     EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 64"), 0);
+}
+
+// The status until `holds` says yes of it, asked again for at most about 10 s.
+std::string StatusOnce(uint16_t port, const std::string& token) {
+    return HttpRequestTo(port, "GET", "/status?token=" + token).body;
+}
+
+std::string StatusWhen(uint16_t port, const std::string& token, const std::function<bool(const std::string&)>& holds) {
+    std::string status;
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        status = StatusOnce(port, token);
+        if (holds(status)) return status;
+        platform::SleepMilliseconds(20);
+    }
+    return status;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The width of the newest frames, once it is `width`, asked again for at most about 10 s; else the
+// last one seen.
+int FrameWidthBecomes(uint16_t port, const std::string& token, int width) {
+    int seen = 0;
+    for (int attempt = 0; attempt < 500 && seen != width; ++attempt) {
+        const HttpAnswer frame = HttpRequestTo(port, "GET", "/frame.jpg?after=0&token=" + token);
+        if (frame.status == 200) seen = zikhost_test::DecodeJpegAsGrey(frame.body).width;
+        if (seen != width) platform::SleepMilliseconds(20);
+    }
+    return seen;
+}
+
+TEST_F(ZikhostViewTest, StopAnswersOnceTheCameraStoppedAndAWriteRightAfterItComesAfterTheStop) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    const HttpAnswer stop = HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token);
+    EXPECT_EQ(stop.body, R"({"ok":true,"text":"stopped"})");
+    // Stopped, so the camera takes a new image size at once; the next start has buffers of it.
+    const HttpAnswer write = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&token=" + token);
+    EXPECT_TRUE(Has(write.body, R"("ok":true)")) << write.body;
+    EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"stopped")"));
+    harness::ExpectInOrder(env.JournalFileLines(),
+                           {"\"AcquisitionStart\") -> 0", "\"AcquisitionStop\") -> 0", "\"Width\", 128) -> 0"});
+    const HttpAnswer start = HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token);
+    EXPECT_EQ(start.body, R"({"ok":true,"text":"started"})");
+    EXPECT_EQ(FrameWidthBecomes(port, token, 128), 128);
+    EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"running")"));
+}
+
+TEST_F(ZikhostViewTest, AWriteOfTheImageSizeWhileStreamingIsRefusedOrAppliedAsStopWriteStart) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    const HttpAnswer refused = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&token=" + token);
+    EXPECT_TRUE(Has(refused.body, R"("ok":false)")) << refused.body;
+    EXPECT_TRUE(Has(refused.body, "changes the size of the camera's images")) << refused.body;
+    EXPECT_TRUE(Has(refused.body, R"("restartOffered":true)")) << refused.body;
+    EXPECT_EQ(harness::CountContaining(env.JournalFileLines(), "\"Width\", 128"), 0u);
+    // The frames go on at the old size.
+    const auto framesOf = [](const std::string& status) {
+        const size_t at = status.find("\"frames\":");
+        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 9);
+    };
+    const long before = framesOf(StatusOnce(port, token));
+    const std::string going = StatusWhen(port, token, [&](const std::string& s) { return framesOf(s) > before + 2; });
+    EXPECT_GT(framesOf(going), before + 2) << going.substr(0, 400);
+    EXPECT_EQ(FrameWidthBecomes(port, token, 256), 256);
+
+    const HttpAnswer applied = HttpRequestTo(port, "POST", "/feature?name=Width&value=128&restart=1&token=" + token);
+    EXPECT_TRUE(Has(applied.body, R"("ok":true)")) << applied.body;
+    EXPECT_TRUE(Has(applied.body, "Width = 128 (stopped, written, started again)")) << applied.body;
+    harness::ExpectInOrder(env.JournalFileLines(),
+                           {"\"AcquisitionStop\") -> 0", "\"Width\", 128) -> 0", "\"AcquisitionStart\") -> 0"});
+    EXPECT_EQ(FrameWidthBecomes(port, token, 128), 128);
+}
+
+TEST_F(ZikhostViewTest, ACameraThatSendsNoFramesIsShownAsSuchAndEndsNothing) {
+    // A wait for each image far shorter than the time without frames: the view waits on.
+    ASSERT_TRUE(StartView("--timeout 0.2 ")) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    // From its next start the camera waits for a software trigger that never comes.
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    const HttpAnswer trigger = HttpRequestTo(port, "POST", "/feature?name=TriggerMode&value=On&token=" + token);
+    EXPECT_TRUE(Has(trigger.body, R"("ok":true)")) << trigger.body;
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token).body, R"({"ok":true,"text":"started"})");
+    const std::string quiet = StatusWhen(port, token, [](const std::string& s) { return Has(s, "no frames for "); });
+    EXPECT_TRUE(Has(quiet, R"("noFrames":"no frames for )")) << quiet.substr(0, 600);
+    EXPECT_TRUE(Has(quiet, R"("state":"running")")) << quiet.substr(0, 600);
+    EXPECT_TRUE(Has(quiet, R"("framesPerSecond":0)")) << quiet.substr(0, 600);
+    // Still there to be stopped: a stop is answered, and so is a start.
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    const std::string stopped = StatusOnce(port, token);
+    EXPECT_TRUE(Has(stopped, "the acquisition is stopped") || !Has(stopped, "noFrames")) << stopped.substr(0, 600);
+}
+
+TEST_F(ZikhostViewTest, ASnapshotIsOfTheNewestFrameThoughNoPageWatches) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    long numbers[2] = {0, 0};
+    for (long& number : numbers) {
+        const HttpAnswer snapshot = HttpRequestTo(port, "POST", "/snapshot?token=" + token);
+        const size_t at = snapshot.body.find("\"frame ");
+        ASSERT_NE(at, std::string::npos) << snapshot.body;
+        number = std::atol(snapshot.body.c_str() + at + 7);
+    }
+    EXPECT_GT(numbers[0], 1);
+    EXPECT_GT(numbers[1], numbers[0]);
+}
+
+TEST_F(ZikhostViewTest, HalfSentRequestsAndClientsThatNeverReadDoNotLockThePageOut) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    std::vector<std::unique_ptr<zikhost_test::RawConnection>> others;
+    // 40 that send half a header and no more (no token or Host needed for that).
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<zikhost_test::RawConnection>(port));
+        ASSERT_TRUE(others.back()->Connected());
+        others.back()->Send("GET /status HTTP/1.1\r\nHost: 127.0.0.1:");
+    }
+    // 40 that ask for frames again and again and never read an answer.
+    std::string asked;
+    for (int i = 0; i < 50; ++i)
+        asked += "GET /frame.jpg?after=0&token=" + token + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                 "\r\n\r\n";
+    for (int i = 0; i < 40; ++i) {
+        others.push_back(std::make_unique<zikhost_test::RawConnection>(port));
+        ASSERT_TRUE(others.back()->Connected());
+        others.back()->Send(asked);
+    }
+    // The page is still answered, more than once.
+    for (int i = 0; i < 3; ++i) {
+        const HttpAnswer status = HttpRequestTo(port, "GET", "/status?token=" + token);
+        EXPECT_EQ(status.status, 200) << Describe(status);
+        EXPECT_EQ(FirstFrame().status, 200);
+    }
+}
+
+TEST_F(ZikhostViewTest, ListeningOnEveryAddressAnswersToEveryAddressOfThisMachineAndNoName) {
+    ASSERT_TRUE(StartView("--listen 0.0.0.0:0 ")) << view->OutputSoFar();
+    const std::string at = ":" + std::to_string(port);
+    for (const std::string& host : {"127.0.0.1" + at, "[::1]" + at}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 200) << host << ": " << Describe(answer);
+    }
+    for (const std::string& host : {"rebound.test" + at, std::string("127.0.0.1:1"), std::string("127.0.0.1")}) {
+        const HttpAnswer answer = HttpRequestTo(port, "GET", "/status?token=" + token, host);
+        EXPECT_EQ(answer.status, 403) << host << ": " << Describe(answer);
+    }
 }
 
 TEST_F(ZikhostViewTest, AfterItsSecondsTheViewStopsReleasesAndSumsUp) {

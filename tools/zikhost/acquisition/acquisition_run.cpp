@@ -1,8 +1,8 @@
 // acquisition_run.cpp - one run of frames: setup, settings, start, images, stop, release, summary.
 #include "tools/zikhost/acquisition/acquisition_run.h"
 
-#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/support/support.h"
 #include "tools/zikhost/acquisition/stream_statistics.h"
@@ -57,6 +57,44 @@ std::vector<PreparedWrite> PrepareSettings(const ChannelFeatures& features, cons
     return writes;
 }
 
+// The region the camera took, when it is not the one asked for (a region past the sensor's edge
+// is cut or refused by the camera, not by zikhost): a warning with the values used.
+void WarnOfRegion(const ChannelFeatures& features, const AcquisitionOptions& options, const VideoChannelDescriptor& d) {
+    if (options.fullFrame) return;
+    const char* const names[] = {"OffsetX", "OffsetY", "Width", "Height"};
+    const int32_t asked[] = {options.roi.x, options.roi.y, options.roi.width, options.roi.height};
+    std::string took;
+    bool same = true;
+    for (int i = 0; i < 4; ++i) {
+        std::string value;
+        if (!features.Read(names[i], value).Succeeded()) return;  // the camera does not tell
+        took += (i ? "," : "") + value;
+        same = same && value == std::to_string(asked[i]);
+    }
+    if (same) return;
+    Warn("--roi " + std::to_string(asked[0]) + "," + std::to_string(asked[1]) + "," + std::to_string(asked[2]) + "," +
+         std::to_string(asked[3]) + ": the camera took " + took + " (X,Y,W,H; its full frame is " +
+         std::to_string(d.width) + " x " + std::to_string(d.height) + ")");
+}
+
+// A frame rate asked with --set that the camera cannot reach (its exposure and read-out cap it):
+// a warning with the rate it will run at.
+void WarnOfCappedRate(const ChannelFeatures& features, const std::vector<PreparedWrite>& settings) {
+    for (const PreparedWrite& setting : settings) {
+        if (setting.name != "AcquisitionFrameRate" && setting.name != "AcquisitionFrameRateAbs") continue;
+        for (const char* resulting : {"ResultingFrameRate", "AcquisitionResultingFrameRate"}) {
+            std::string value;
+            if (!features.Read(resulting, value).Succeeded()) continue;
+            const double asked = std::strtod(setting.text.c_str(), nullptr);
+            const double runs = std::strtod(value.c_str(), nullptr);
+            if (runs > 0 && runs < asked * 0.999)
+                Warn(setting.name + " " + setting.asked + ": the camera runs at " + value + " frames/s (" + resulting +
+                     "), which its exposure and read-out allow");
+            return;
+        }
+    }
+}
+
 // Fires the simulated trigger line, warning once when an edge started nothing.
 class EdgeSource {
 public:
@@ -109,6 +147,8 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     RequireTriggerEntries(features, options.mode);
     for (const PreparedWrite& setting : settings) CheckEntry(features, setting);
     for (const PreparedWrite& setting : settings) ApplyWrite(features, setting);
+    WarnOfRegion(features, options, d);
+    WarnOfCappedRate(features, settings);
     EdgeSource edges(line, options.channel, IsHardware(options.mode) ? TriggerSource(features) : std::string(),
                      options.risingEdge);
 
@@ -127,21 +167,52 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     acquisition.Start();
     if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();  // one edge starts the acquisition
     if (hooks.onStarted) hooks.onStarted();
+    const auto holdAsked = [&] { return hooks.holdAsked && hooks.holdAsked(); };
+    // The wait for an image ends at Ctrl-C, and at a hold: the stop comes at once, not after the
+    // next image.
+    const auto stopAsked = [&] { return CtrlCPressed() || holdAsked(); };
+    // Reports the outcome of a held acquisition's stop or start, and lets a failure end the run.
+    const auto changeRun = [&](bool running, const std::function<void()>& change) {
+        try {
+            change();
+        } catch (const AdapterFailure& failure) {
+            if (hooks.onRunning) hooks.onRunning(running, failure.what());
+            throw;
+        }
+        if (hooks.onRunning) hooks.onRunning(running, std::string());
+    };
     for (int64_t number = 1; options.count == 0 || number <= options.count; ++number) {
-        const bool held = hooks.holdAsked && hooks.holdAsked();
+        // The end comes on time however many images wait: a camera faster than this host always
+        // has the next one ready.
+        if (Clock::now() >= end) break;
+        const bool held = holdAsked();
         if (held) {
-            acquisition.Stop();
+            changeRun(false, [&] {
+                if (acquisition.Started()) acquisition.Stop();
+            });
             while (hooks.holdAsked() && !CtrlCPressed() && Clock::now() < end) platform::SleepMilliseconds(kHoldPollMs);
             if (CtrlCPressed()) how = RunEnd::kInterrupted;
             if (CtrlCPressed() || Clock::now() >= end) break;
-            if (options.mode != GrabMode::kManual) acquisition.Start();
-            if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
         }
-        if ((number > 1 || held) && options.mode == GrabMode::kManual) acquisition.Start();  // one image per start
-        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();                           // one image per edge
+        if (held)
+            changeRun(true, [&] {
+                acquisition.Start();
+                if (options.mode == GrabMode::kHardwareSemiAuto) edges.Fire();
+            });
+        else if (number > 1 && options.mode == GrabMode::kManual)
+            acquisition.Start();                                    // one image per start
+        if (options.mode == GrabMode::kHardwareAuto) edges.Fire();  // one image per edge
         const Clock::time_point now = Clock::now();
         const Clock::time_point deadline = end - now < timeout ? end : now + timeout;
-        const ImageWait waited = acquisition.NextImage(deadline, CtrlCPressed, frame);
+        const ImageWait waited = acquisition.NextImage(deadline, stopAsked, frame);
+        if (waited == ImageWait::kStopAsked && !CtrlCPressed()) {
+            --number;  // a hold: the next round stops
+            continue;
+        }
+        if (waited == ImageWait::kTimedOut && deadline != end && hooks.waitThroughTimeouts) {
+            --number;
+            continue;
+        }
         if (waited == ImageWait::kStopAsked) how = RunEnd::kInterrupted;
         if (waited == ImageWait::kTimedOut && deadline != end) how = RunEnd::kTimedOut;
         if (waited != ImageWait::kImage) break;
@@ -149,9 +220,12 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         hooks.onImage(frame, number);
         status.Update(statistics, Clock::now());
     }
-    statistics.End(std::min(Clock::now(), end));
+    statistics.End(Clock::now());
     status.Finish();
     if (acquisition.Started()) acquisition.Stop();
+    // The simulated camera's own account, to hold the lost frames zikhost counts against.
+    KvxSimFrameCounters simulated{};
+    const bool simulatedKnown = session.Verbose() && line.ReadCounters(options.channel, simulated);
     if (hooks.beforeRelease) hooks.beforeRelease();
     session.Release();
 
@@ -161,6 +235,14 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         std::printf("%s\n", text.c_str());
     if (hooks.afterSummary) hooks.afterSummary();
     std::fflush(stdout);
+    if (simulatedKnown)
+        std::fprintf(stderr,
+                     "zikhost: the simulated camera of channel %d: %llu frame(s) produced, %llu delivered, %llu "
+                     "incomplete, %llu lost\n",
+                     options.channel, static_cast<unsigned long long>(simulated.produced),
+                     static_cast<unsigned long long>(simulated.delivered),
+                     static_cast<unsigned long long>(simulated.incomplete),
+                     static_cast<unsigned long long>(simulated.lost));
 
     if (how == RunEnd::kTimedOut)
         throw AdapterFailure(

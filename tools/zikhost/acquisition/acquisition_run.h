@@ -22,9 +22,16 @@ struct RunHooks {
     std::function<void()> afterSummary;        // further lines of the command's own
     // Called once the channel is set up, the settings written and the acquisition started.
     std::function<void()> onStarted;
-    // Asked before each image: while it answers true the acquisition is stopped, the channel
-    // kept, and started again once it answers false (the live view's stop and start).
+    // Asked before each image and while one is awaited: while it answers true the acquisition is
+    // stopped, the channel kept, and started again once it answers false (the live view's stop
+    // and start).
     std::function<bool()> holdAsked;
+    // Called once a held acquisition's stop returned (false) and once it runs again (true);
+    // `failure` is the stop's or start's error when it failed (the run ends with it).
+    std::function<void(bool running, const std::string& failure)> onRunning;
+    // An image that does not come within the timeout is noted, and the run waits on (the live
+    // view: its page says so); else the run ends with an AdapterFailure.
+    bool waitThroughTimeouts = false;
     // Called once the acquisition is stopped, before the channel is released.
     std::function<void()> beforeRelease;
 };

@@ -38,6 +38,22 @@ double StreamStatistics::CameraFramesPerSecond() const {
     return static_cast<double>(timestamps_.size() - 1) * 1e9 / nanoseconds;
 }
 
+int64_t StreamStatistics::MissedByTimestamps() const {
+    if (!BetweenFrames().known) return -1;
+    uint64_t shortest = 0;
+    for (size_t i = 1; i < timestamps_.size(); ++i) {
+        const uint64_t gap = timestamps_[i] - timestamps_[i - 1];
+        if (gap > 0 && (shortest == 0 || gap < shortest)) shortest = gap;
+    }
+    if (shortest == 0) return -1;
+    int64_t missed = 0;
+    for (size_t i = 1; i < timestamps_.size(); ++i) {
+        const uint64_t periods = (timestamps_[i] - timestamps_[i - 1] + shortest / 2) / shortest;
+        if (periods > 1) missed += static_cast<int64_t>(periods - 1);
+    }
+    return missed;
+}
+
 StreamStatistics::Spacing StreamStatistics::BetweenFrames() const {
     Spacing spacing;
     if (timestamps_.size() < 2) {
@@ -104,12 +120,30 @@ std::vector<std::string> SummaryLines(int32_t channel, const std::string& mode, 
                                            spacing.minMs, spacing.medianMs, spacing.maxMs) +
                                         " (from the frames' timestamps)"
                                   : "time between frames: n/a (" + spacing.whyNot + ")");
+    std::string last;
     if (adapter.known)
-        lines.push_back("adapter: " + std::to_string(adapter.received) + " frame(s) received, " +
-                        std::to_string(adapter.complete) + " complete, " + std::to_string(adapter.incomplete) +
-                        " incomplete (its stop line in this run's log)");
+        last = "adapter: " + std::to_string(adapter.received) + " frame(s) received, " +
+               std::to_string(adapter.complete) + " complete, " + std::to_string(adapter.incomplete) + " incomplete (" +
+               (adapter.stops == 1 ? std::string("its stop line")
+                                   : "the sum of its " + std::to_string(adapter.stops) + " stop lines") +
+               " in this run's log)";
     else
-        lines.push_back("adapter: its own frame counts are not known: " + adapter.whyNot);
+        last = "adapter: its own frame counts are not known: " + adapter.whyNot;
+    // Lost: made by the camera, never seen by zikhost. The adapter's frame IDs tell it where its log
+    // names them; else the frames' own timestamps.
+    const int64_t byTimestamps = statistics.MissedByTimestamps();
+    if (adapter.known && adapter.idsKnown)
+        last += adapter.lost == 0
+                    ? "; no frame lost"
+                    : "; LOST " + std::to_string(adapter.lost) + " frame(s) the camera made (by its frame IDs)";
+    else if (byTimestamps > 0)
+        last += "; LOST about " + std::to_string(byTimestamps) + " frame(s) the camera made (by their timestamps)";
+    else if (byTimestamps == 0)
+        last += "; no frame lost (by their timestamps)";
+    if (adapter.known && adapter.complete > static_cast<uint64_t>(statistics.Frames()))
+        last += "; " + std::to_string(adapter.complete - static_cast<uint64_t>(statistics.Frames())) +
+                " complete frame(s) not fetched before the stop";
+    lines.push_back(last);
     return lines;
 }
 

@@ -38,6 +38,9 @@ public:
     // Frames per second by the camera's own clock (from the first to the last timestamp); 0 when
     // the timestamps do not tell it (fewer than 2 frames, none, or not increasing).
     double CameraFramesPerSecond() const;
+    // The frames the camera made between the ones seen, from the gaps in their timestamps: a gap
+    // of n times the shortest passed over n - 1 frames. -1 when the timestamps do not tell it.
+    int64_t MissedByTimestamps() const;
 
 private:
     Clock::time_point begin_, end_;
@@ -64,7 +67,8 @@ private:
 };
 
 // The summary's lines: frames, rate and bandwidth (with `note` appended to that line when it is
-// not empty), the time between frames, the adapter's own counts.
+// not empty), the time between frames, the adapter's own counts; the last line says how many
+// frames the camera made that never reached zikhost.
 std::vector<std::string> SummaryLines(int32_t channel, const std::string& mode, const StreamStatistics& statistics,
                                       const AdapterFrameCounts& adapter, const std::string& note = "");
 

@@ -16,4 +16,13 @@ int32_t TriggerLine::Fire(int32_t cameraIndex, const std::string& line, bool ris
     return controls.KvxSim_FireLineEdge(cameraId, line.c_str(), rising ? 1 : 0);
 }
 
+bool TriggerLine::ReadCounters(int32_t cameraIndex, KvxSimFrameCounters& counters) const {
+    char cameraId[256] = {};
+    const KvxSimControls& controls = library_.Controls();
+    if (!controls.KvxSim_ListedCameraId || !controls.KvxSim_ReadFrameCounters ||
+        controls.KvxSim_ListedCameraId(cameraIndex, cameraId, sizeof cameraId) != 0)
+        return false;
+    return controls.KvxSim_ReadFrameCounters(cameraId, &counters) == 0;
+}
+
 }  // namespace zikhost

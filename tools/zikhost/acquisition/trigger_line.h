@@ -25,6 +25,8 @@ public:
     // Fires one edge on the input `line` of the camera at `cameraIndex` of the listing (the
     // channel index): the number of triggers it fired, -1 when the simulator refused it.
     int32_t Fire(int32_t cameraIndex, const std::string& line, bool rising) const;
+    // What the simulated camera at `cameraIndex` did with its frames; false with another SDK.
+    bool ReadCounters(int32_t cameraIndex, KvxSimFrameCounters& counters) const;
 
 private:
     // Only the two this host needs are used; another SDK has none of them.

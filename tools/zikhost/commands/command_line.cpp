@@ -25,12 +25,17 @@ bool IsWholeNumber(const std::string& text, long long lowest, long long highest)
     return value >= lowest && value <= highest;
 }
 
+// The longest time an option takes, about 115 days: far below what the clocks' 64-bit nanosecond
+// counts can add to the time of the run's start without overflowing.
+constexpr double kLongestSeconds = 1e7;
+
 bool IsSeconds(const std::string& text, bool zeroAllowed) {
     if (text.empty() || text.find_first_of(" \t") != std::string::npos) return false;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' && errno != ERANGE && std::isfinite(value) && (zeroAllowed ? value >= 0 : value > 0);
+    return end && *end == '\0' && errno != ERANGE && std::isfinite(value) && (zeroAllowed ? value >= 0 : value > 0) &&
+           value <= kLongestSeconds;
 }
 
 const CLI::Validator kChannel = Expect("a channel index: a whole number from 0, as \"zikhost list\" shows it",
@@ -38,8 +43,8 @@ const CLI::Validator kChannel = Expect("a channel index: a whole number from 0, 
 const CLI::Validator kCount =
     Expect("a number of images from 1 to 1000000", [](const std::string& t) { return IsWholeNumber(t, 1, 1000000); });
 const CLI::Validator kPositiveSeconds =
-    Expect("a number of seconds above 0", [](const std::string& t) { return IsSeconds(t, false); });
-const CLI::Validator kExposureSeconds = Expect("an exposure time in seconds (0 or more, e.g. 0.005)",
+    Expect("a number of seconds above 0 (at most 10000000)", [](const std::string& t) { return IsSeconds(t, false); });
+const CLI::Validator kExposureSeconds = Expect("an exposure time in seconds (0 to 10000000, e.g. 0.005)",
                                                [](const std::string& t) { return IsSeconds(t, true); });
 const CLI::Validator kSetting = Expect("NAME=VALUE (a feature name, then its value)", [](const std::string& t) {
     const size_t equals = t.find('=');

@@ -69,6 +69,12 @@ int View(HostSession& session, const ViewOptions& options) {
     };
     hooks.onStarted = [&] { service->OpenChannel(); };
     hooks.holdAsked = [&] { return service->HoldAsked(); };
+    hooks.onRunning = [&](bool running, const std::string& failure) {
+        if (running) rates.Restarted();
+        service->RunChanged(running, failure);
+    };
+    // A viewer's change that leaves the camera without frames is shown on the page; it ends nothing.
+    hooks.waitThroughTimeouts = true;
     hooks.beforeRelease = [&] { service->CloseChannel(); };
     return RunAcquisition(session, options.acquisition, hooks);
 }

@@ -53,6 +53,7 @@ public:
     void Release();
     const SdkHome& Home() const { return home_; }
     const std::string& AdapterPath() const { return adapterPath_; }
+    bool Verbose() const { return verbose_; }
     // Whether the start for channel 0 wrote the adapter's log; kUnknown before the hand-out.
     const LogWitness& Log() const { return log_; }
     // What to check when the adapter hands out no channel although its SDK started.

@@ -1,6 +1,7 @@
 // log_witness.cpp - the adapter's log file read as a witness of this run.
 #include "tools/zikhost/host/log_witness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -138,21 +139,52 @@ std::string FindEntry(const std::vector<std::string>& log, const std::string& ne
 }
 
 AdapterFrameCounts FrameCountsFromLog(const LogWitness& witness, int32_t channel) {
-    AdapterFrameCounts counts;
     std::vector<std::string> log;
     if (!witness.Written() || !ReadAdapterLog(log)) {
+        AdapterFrameCounts counts;
         counts.whyNot = witness.Written() ? "its log could not be read" : witness.WhyUnread();
         return counts;
     }
-    const std::string needle = "StopAcquisition. channelID=" + std::to_string(channel) + " FramesReceived=";
-    for (auto entry = log.rbegin(); entry != log.rend(); ++entry) {
-        const size_t at = entry->find(needle);
+    return FrameCountsFromEntries(log, channel);
+}
+
+AdapterFrameCounts FrameCountsFromEntries(const std::vector<std::string>& log, int32_t channel) {
+    AdapterFrameCounts counts;
+    const std::string stopNeedle = "StopAcquisition. channelID=" + std::to_string(channel) + " FramesReceived=";
+    const std::string storedNeedle = "Frame stored in FIFO. channelID=" + std::to_string(channel) + ", ";
+    // The frames stored since the last stop: their count and the range of their IDs.
+    uint64_t stored = 0, firstId = 0, lastId = 0;
+    bool idsSeen = false;
+    for (const std::string& entry : log) {
+        size_t at = entry.find(storedNeedle);
+        if (at != std::string::npos) {
+            const size_t idAt = entry.find("FrameID=", at);
+            unsigned long long id = 0;
+            if (idAt == std::string::npos || std::sscanf(entry.c_str() + idAt, "FrameID=%llu", &id) != 1) continue;
+            firstId = stored == 0 ? id : std::min<uint64_t>(firstId, id);
+            lastId = stored == 0 ? id : std::max<uint64_t>(lastId, id);
+            ++stored;
+            idsSeen = true;
+            continue;
+        }
+        at = entry.find(stopNeedle);
         if (at == std::string::npos) continue;
-        counts.known = std::sscanf(entry->c_str() + at + needle.size(), "%u (Complete=%u, Incomplete=%u)",
-                                   &counts.received, &counts.complete, &counts.incomplete) == 3;
-        if (counts.known) return counts;
+        uint32_t received = 0, complete = 0, incomplete = 0;
+        if (std::sscanf(entry.c_str() + at + stopNeedle.size(), "%u (Complete=%u, Incomplete=%u)", &received, &complete,
+                        &incomplete) != 3)
+            continue;
+        counts.known = true;
+        ++counts.stops;
+        counts.received += received;
+        counts.complete += complete;
+        counts.incomplete += incomplete;
+        // Incomplete frames name no ID in the log; they are taken as frames of the range.
+        const uint64_t made = stored == 0 ? 0 : lastId - firstId + 1;
+        if (made > stored + incomplete) counts.lost += made - stored - incomplete;
+        stored = 0;
     }
-    counts.whyNot = "its log has no stop line for channel " + std::to_string(channel);
+    counts.idsKnown = idsSeen;
+    if (!counts.known) counts.whyNot = "its log has no stop line for channel " + std::to_string(channel);
     return counts;
 }
 

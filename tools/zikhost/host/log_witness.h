@@ -50,13 +50,20 @@ bool ReadAdapterLog(std::vector<std::string>& messages);
 // The first entry containing `needle`, empty when there is none.
 std::string FindEntry(const std::vector<std::string>& log, const std::string& needle);
 
-// The adapter's own count of one channel's frames, from its last stop line.
+// The adapter's own count of one channel's frames, summed over the stop lines of every start of
+// the run, and the frames the camera passed over: between the first and the last frame of each
+// start, the frame IDs the adapter stored no frame of and counted no incomplete one for.
 struct AdapterFrameCounts {
     bool known = false;
     std::string whyNot;  // when not known
     uint32_t received = 0, complete = 0, incomplete = 0;
+    int32_t stops = 0;      // the stop lines summed
+    bool idsKnown = false;  // the stored frames named their frame IDs
+    uint64_t lost = 0;      // with idsKnown
 };
 AdapterFrameCounts FrameCountsFromLog(const LogWitness& witness, int32_t channel);
+// The same from the log's entries.
+AdapterFrameCounts FrameCountsFromEntries(const std::vector<std::string>& log, int32_t channel);
 
 // The versions the adapter names in its start banner, each empty when the log does not name it.
 struct AdapterVersions {

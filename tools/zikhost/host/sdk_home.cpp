@@ -59,7 +59,10 @@ std::string UnloadableLibrary(const fs::path& bin) {
 }  // namespace
 
 std::string SimulatedSdkHome() {
-    return (fs::path(platform::ExecutableDirectory()).parent_path() / "korvex-home").string();
+    const fs::path top = fs::path(platform::ExecutableDirectory()).parent_path();
+    const std::string package = (top / "demo-home").string();
+    return !IsDirectory((top / "korvex-home").string()) && IsDirectory(package) ? package
+                                                                                : (top / "korvex-home").string();
 }
 
 SdkHome ChooseSdkHome(const std::string& option) {
@@ -67,7 +70,10 @@ SdkHome ChooseSdkHome(const std::string& option) {
     const char* variable = std::getenv(kHomeVariable);
     if (variable && *variable) return {variable, kHomeVariable};
     const std::string simulated = SimulatedSdkHome();
-    if (IsDirectory(simulated)) return {simulated, "the simulated SDK of this build, as KORVEX_HOME is not set"};
+    const bool packaged = fs::path(simulated).filename() == "demo-home";
+    if (IsDirectory(simulated))
+        return {simulated, packaged ? "the demo home of this package, as KORVEX_HOME is not set"
+                                    : "the simulated SDK of this build, as KORVEX_HOME is not set"};
     return {std::string(), std::string()};
 }
 
@@ -76,7 +82,7 @@ std::string ExplainNoChannel(const SdkHome& home, const std::string& adapterText
     if (home.path.empty())
         return WithAdapterText(std::string(kHomeVariable) +
                                    " is not set, and there is no simulated SDK beside this zikhost (" +
-                                   ShownPath(SimulatedSdkHome()) +
+                                   ShownPath(SimulatedSdkHome()) + " or demo-home" +
                                    "): set KORVEX_HOME to the camera SDK's installation folder, or pass --sdk-home",
                                adapterText);
     if (Exists(home.path) && !IsDirectory(home.path))

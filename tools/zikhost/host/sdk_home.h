@@ -15,7 +15,8 @@ struct SdkHome {
 // (beside the tool's bin folder) when it exists.
 SdkHome ChooseSdkHome(const std::string& option);
 
-// The simulated SDK home that a build lays out beside its bin folder.
+// The simulated SDK home beside this zikhost's bin folder: the build's korvex-home, else a
+// package's demo-home; the build's when there is neither.
 std::string SimulatedSdkHome();
 
 // Why the adapter handed out no channel for index 0, from the SDK home, the text the adapter

@@ -7,6 +7,7 @@
 #include <boost/beast/http.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -20,11 +21,24 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A request body larger than this is refused: the page sends feature values, no more.
 constexpr uint64_t kBodyLimit = 64 * 1024;
-// Connections served at once; more are closed as they come, so that no client ties up threads
-// without bound. A page needs two or three.
+// Connections served at once, so that no client ties up threads without bound; a page needs two or
+// three. At the limit a new connection takes the place of the one that has waited longest without
+// a request (or, when none waits, of the one whose answer has been stuck longest in its write), so
+// that clients which send half a request or never read cannot lock the page out.
 constexpr size_t kMaxConnections = 32;
+// One peer address may hold at most this many, leaving room for the others.
+constexpr size_t kMaxPerPeer = 24;
+// How long a connection may take to send a request's header, then its body, and a client to take
+// each answer; a connection that takes longer is closed. The handler's own time is not limited.
+constexpr Clock::duration kHeaderTime = std::chrono::seconds(5);
+constexpr Clock::duration kBodyTime = std::chrono::seconds(5);
+constexpr Clock::duration kWriteTime = std::chrono::seconds(10);
+// How often the deadlines are looked at.
+constexpr std::chrono::milliseconds kWatchPeriod{50};
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -96,20 +110,80 @@ struct HttpServer::State {
     asio::io_context context;
     tcp::acceptor acceptor{context};
     HttpHandler handler;
-    std::mutex mutex;  // guards `connections` and `stopping`
+    std::mutex mutex;  // guards `connections`, each one's phase and deadline, and `stopping`
+    std::condition_variable stopped;
+    enum class Phase { kWaiting, kReading, kHandling, kWriting, kClosed };
     struct Connection {
         tcp::socket socket;
+        asio::ip::address peer;
         std::thread thread;
         bool done = false;
+        Phase phase = Phase::kWaiting;
+        Clock::time_point since;     // of the phase
+        Clock::time_point deadline;  // of the phase; max while the handler answers
     };
     std::list<Connection> connections;
     bool stopping = false;
     std::thread acceptThread;
+    std::thread watchThread;
 
     void Accept();
+    void Watch();
     void Serve(Connection& connection);
+    void Enter(Connection& connection, Phase phase, Clock::duration allowed);
+    // Makes room for a connection of `peer`: false when there is none to be made.
+    bool MakeRoom(const asio::ip::address& peer);
     void ForgetFinished();
 };
+
+// Called with `mutex` not held.
+void HttpServer::State::Enter(Connection& connection, Phase phase, Clock::duration allowed) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (connection.phase == Phase::kClosed) return;  // closed by the watch or for room: its calls fail
+    connection.phase = phase;
+    connection.since = Clock::now();
+    connection.deadline = allowed == Clock::duration::max() ? Clock::time_point::max() : connection.since + allowed;
+}
+
+// Called with `mutex` held. Closing a socket's both directions ends the read or write its thread
+// is blocked in.
+bool HttpServer::State::MakeRoom(const asio::ip::address& peer) {
+    size_t open = 0, ofPeer = 0;
+    for (const Connection& c : connections) {
+        if (c.phase == Phase::kClosed) continue;
+        ++open;
+        if (c.peer == peer) ++ofPeer;
+    }
+    const bool peerFull = ofPeer >= kMaxPerPeer;
+    if (open < kMaxConnections && !peerFull) return true;
+    // The one waiting longest for a request, else the one longest in a write; of the same peer
+    // when that peer is at its own limit.
+    Connection* oldest = nullptr;
+    for (const Phase phase : {Phase::kWaiting, Phase::kReading, Phase::kWriting}) {
+        for (Connection& c : connections)
+            if (c.phase == phase && (!peerFull || c.peer == peer) && (!oldest || c.since < oldest->since)) oldest = &c;
+        if (oldest) break;
+    }
+    if (!oldest) return false;
+    boost::system::error_code ignored;
+    oldest->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    oldest->phase = Phase::kClosed;
+    return true;
+}
+
+void HttpServer::State::Watch() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+        const Clock::time_point now = Clock::now();
+        for (Connection& c : connections) {
+            if (c.phase == Phase::kClosed || c.phase == Phase::kHandling || now < c.deadline) continue;
+            boost::system::error_code ignored;
+            c.socket.shutdown(tcp::socket::shutdown_both, ignored);
+            c.phase = Phase::kClosed;
+        }
+        stopped.wait_for(lock, kWatchPeriod);
+    }
+}
 
 void HttpServer::State::Accept() {
     while (true) {
@@ -124,8 +198,11 @@ void HttpServer::State::Accept() {
             continue;
         }
         ForgetFinished();
-        if (connections.size() >= kMaxConnections) continue;  // the socket closes as it goes
-        connections.push_back(Connection{std::move(socket), std::thread(), false});
+        const asio::ip::address peer = socket.remote_endpoint(failed).address();
+        if (failed || !MakeRoom(peer)) continue;  // the socket closes as it goes
+        const Clock::time_point now = Clock::now();
+        connections.push_back(
+            Connection{std::move(socket), peer, std::thread(), false, Phase::kWaiting, now, now + kHeaderTime});
         Connection& connection = connections.back();
         connection.thread = std::thread([this, &connection] { Serve(connection); });
     }
@@ -135,12 +212,22 @@ void HttpServer::State::Accept() {
 void HttpServer::State::Serve(Connection& connection) {
     boost::beast::flat_buffer buffer;
     boost::system::error_code failed;
+    bool first = true;
     while (true) {
+        // The header's time runs from the end of the last answer (or the connection's start).
+        if (!first) Enter(connection, Phase::kWaiting, kHeaderTime);
+        first = false;
         http::request_parser<http::string_body> parser;
         parser.body_limit(kBodyLimit);
-        http::read(connection.socket, buffer, parser, failed);
+        http::read_header(connection.socket, buffer, parser, failed);
         if (failed) break;
+        if (!parser.is_done()) {
+            Enter(connection, Phase::kReading, kBodyTime);
+            http::read(connection.socket, buffer, parser, failed);
+            if (failed) break;
+        }
         const http::request<http::string_body>& message = parser.get();
+        Enter(connection, Phase::kHandling, Clock::duration::max());
         HttpReply reply;
         try {
             reply = handler(ToRequest(message));
@@ -148,11 +235,13 @@ void HttpServer::State::Serve(Connection& connection) {
             reply = HttpReply{500, "text/plain; charset=utf-8", error.what(), {}};
         }
         const bool keepAlive = message.keep_alive();
+        Enter(connection, Phase::kWriting, kWriteTime);
         http::write(connection.socket, ToMessage(reply, message.version(), keepAlive), failed);
         if (failed || !keepAlive) break;
     }
     connection.socket.shutdown(tcp::socket::shutdown_send, failed);
     std::lock_guard<std::mutex> lock(mutex);
+    connection.phase = Phase::kClosed;
     connection.done = true;
 }
 
@@ -182,6 +271,7 @@ HttpServer::HttpServer(const std::string& address, uint16_t port, HttpHandler ha
     if (failed)
         throw std::runtime_error("cannot listen on " + address + ":" + std::to_string(port) + ": " + failed.message());
     state_->acceptThread = std::thread([this] { state_->Accept(); });
+    state_->watchThread = std::thread([this] { state_->Watch(); });
 }
 
 HttpServer::~HttpServer() {
@@ -190,7 +280,9 @@ HttpServer::~HttpServer() {
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.stopping = true;
+        state.stopped.notify_all();
     }
+    state.watchThread.join();
     // A blocking accept does not return when its socket is closed on every system; a connection of
     // our own wakes it, and it sees that the server stops.
     tcp::endpoint self = state.acceptor.local_endpoint(ignored);

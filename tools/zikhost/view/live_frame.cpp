@@ -54,8 +54,11 @@ std::shared_ptr<const RenderedFrame> LiveFrame::Render(const std::shared_ptr<con
     return rendered;
 }
 
-std::shared_ptr<const KeptFrame> LiveFrame::Kept() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+std::shared_ptr<const KeptFrame> LiveFrame::Fresh(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const int64_t had = kept_ ? kept_->number : 0;
+    wanted_ = true;
+    arrived_.wait_for(lock, wait, [&] { return kept_ && kept_->number > had; });
     return kept_;
 }
 

@@ -39,8 +39,9 @@ public:
     // A frame newer than `after`, waiting at most `wait` for one; else the newest there is; null
     // before the first frame.
     std::shared_ptr<const RenderedFrame> Newer(int64_t after, std::chrono::milliseconds wait);
-    // The newest frame kept, rendered or not; null before the first.
-    std::shared_ptr<const KeptFrame> Kept() const;
+    // A frame newer than the one kept, waiting at most `wait` for the acquisition to hand one in
+    // (a snapshot while no viewer takes frames); else the one kept.
+    std::shared_ptr<const KeptFrame> Fresh(std::chrono::milliseconds wait);
     // The frame rendered last; null before the first.
     std::shared_ptr<const RenderedFrame> LastRendered() const;
 

@@ -34,16 +34,25 @@ std::string NewAccessToken() {
 }
 
 ViewAccess::ViewAccess(std::string address, uint16_t port, std::string token)
-    : wildcard_(address == "0.0.0.0" || address == "::"), port_(std::to_string(port)), token_(std::move(token)) {
+    : wildcard_(address == "0.0.0.0" || address == "::"),
+      loopback_(address.rfind("127.", 0) == 0 || address == "::1"),
+      port_(std::to_string(port)),
+      token_(std::move(token)) {
     const bool v6 = address.find(':') != std::string::npos;
-    authority_ = (v6 ? "[" + address + "]" : address) + ":" + port_;
+    hostName_ = v6 ? "[" + address + "]" : address;
+    authority_ = hostName_ + ":" + port_;
 }
 
 bool ViewAccess::HostMatches(const std::string& host) const {
-    if (!wildcard_) return host == authority_;
+    // A browser leaves out the scheme's default port: "127.0.0.1" names 127.0.0.1:80.
+    const bool defaultPort = port_ == "80";
+    // The name and the port the Host header gives (an IPv6 literal keeps its brackets).
     const size_t colon = host.rfind(':');
-    if (colon == std::string::npos || host.substr(colon + 1) != port_) return false;
-    return IsIpLiteral(host.substr(0, colon));
+    const bool hasPort = colon != std::string::npos && host.find(']', colon) == std::string::npos;
+    const std::string name = hasPort ? host.substr(0, colon) : host;
+    if (hasPort ? host.substr(colon + 1) != port_ : !defaultPort) return false;
+    if (wildcard_) return IsIpLiteral(name);
+    return name == hostName_ || (loopback_ && name == "localhost");
 }
 
 std::string ViewAccess::Refusal(const std::string& host, const std::string& token) const {

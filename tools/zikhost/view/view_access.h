@@ -25,7 +25,9 @@ private:
     bool HostMatches(const std::string& host) const;
 
     std::string authority_;  // ADDRESS:PORT as a client names it
+    std::string hostName_;   // ADDRESS alone, as a client names it when the port is the default one
     bool wildcard_;          // listening on every address: any IP literal with the port
+    bool loopback_;          // listening on a loopback address: "localhost" names it too
     std::string port_;
     std::string token_;
 };

@@ -23,6 +23,8 @@ using nlohmann::json;
 
 // How long a request for a newer frame waits before it takes the one there is.
 constexpr std::chrono::milliseconds kFrameWait{1000};
+// How long the page's stop or start waits for the acquisition to be so.
+constexpr std::chrono::seconds kRunWait{10};
 
 HttpReply Json(const json& value, int status = 200) {
     return HttpReply{status, "application/json", value.dump(-1, ' ', false, json::error_handler_t::replace), {}};
@@ -36,6 +38,23 @@ std::string Field(const HttpRequest& request, const char* name) {
 }
 
 json Outcome(bool ok, const std::string& text) { return json{{"ok", ok}, {"text", text}}; }
+
+// How long the image may stand still before the status says so.
+constexpr double kQuietSeconds = 2.0;
+
+// The features that change the size of the camera's images (its payload).
+bool ChangesImageSize(const std::string& name) {
+    static const char* const kNames[] = {"Width",
+                                         "Height",
+                                         "PixelFormat",
+                                         "BinningHorizontal",
+                                         "BinningVertical",
+                                         "DecimationHorizontal",
+                                         "DecimationVertical"};
+    for (const char* known : kNames)
+        if (name == known) return true;
+    return false;
+}
 
 json SpacingJson(const StreamStatistics::Spacing& spacing) {
     if (!spacing.known) return json{{"known", false}, {"why", spacing.whyNot}};
@@ -86,8 +105,31 @@ HttpReply ViewService::PageFile(const ViewPageFile& file) const {
 }
 
 HttpReply ViewService::Acquisition(const HttpRequest& request) {
-    hold_.store(Field(request, "run") == "0");
-    return Json(Outcome(true, hold_.load() ? "stopped" : "started"));
+    const bool run = Field(request, "run") != "0";
+    const std::string failure = AskRun(run);
+    if (!failure.empty()) return Json(Outcome(false, failure));
+    return Json(Outcome(true, run ? "started" : "stopped"));
+}
+
+std::string ViewService::StateLocked() const {
+    if (!runFailure_.empty()) return runFailure_;
+    if (ended_) return "ended";
+    if (running_) return hold_.load() ? "stopping" : "running";
+    return hold_.load() ? "stopped" : "starting";
+}
+
+std::string ViewService::AskRun(bool run) {
+    hold_.store(!run);
+    std::unique_lock<std::mutex> lock(runMutex_);
+    runChanged_.wait_for(lock, kRunWait,
+                         [&] { return ended_ || !runFailure_.empty() || running_ == run || hold_.load() == run; });
+    if (!runFailure_.empty()) return runFailure_;
+    if (running_ == run) return std::string();
+    if (ended_) return "the acquisition has ended";
+    if (hold_.load() == run)
+        return "a later request asked for the acquisition " + std::string(run ? "stopped" : "started");
+    return std::string("the acquisition did not ") + (run ? "start" : "stop") + " within " +
+           std::to_string(kRunWait.count()) + " s";
 }
 
 HttpReply ViewService::Frame(const HttpRequest& request) {
@@ -105,9 +147,17 @@ HttpReply ViewService::Frame(const HttpRequest& request) {
 
 HttpReply ViewService::Status(const HttpRequest&) {
     const LiveRates::Figures figures = rates_.Latest(LiveRates::Clock::now());
+    std::string state;
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        state = StateLocked();
+    }
     json status{{"channel", channel_},
                 {"running", !hold_.load()},
+                {"state", state},
                 {"frames", figures.frames},
+                {"lost", figures.lost},
+                {"secondsWithoutFrame", figures.secondsWithoutFrame},
                 {"framesPerSecond", figures.framesPerSecond},
                 {"megabytesPerSecond", figures.megabytesPerSecond},
                 {"betweenFrames", SpacingJson(figures.spacing)},
@@ -121,6 +171,17 @@ HttpReply ViewService::Status(const HttpRequest&) {
                                {"jpegBytes", rendered->jpeg.size()},
                                {"encodeMs", rendered->encodeMs}};
         status["histogram"] = rendered->histogram;
+    }
+    // A page whose image stands still says so, and why as far as zikhost can tell.
+    if (figures.secondsWithoutFrame >= kQuietSeconds) {
+        char quiet[32];
+        std::snprintf(quiet, sizeof quiet, "%.0f", figures.secondsWithoutFrame);
+        const std::string why =
+            state == "running"
+                ? "the camera delivers none that is complete (does it wait for a trigger, or do its frames no longer "
+                  "fit the buffers?)"
+                : "the acquisition is " + state;
+        status["noFrames"] = "no frames for " + std::string(quiet) + " s: " + why;
     }
     return Json(status);
 }
@@ -157,17 +218,50 @@ HttpReply ViewService::Features(const HttpRequest&) {
 HttpReply ViewService::WriteFeature(const HttpRequest& request) {
     const std::string name = Field(request, "name");
     const std::string value = Field(request, "value");
+    const bool restart = Field(request, "restart") == "1";
     std::lock_guard<std::mutex> lock(channelMutex_);
     if (channelState_ != ChannelState::kOpen) return NotOpen();
     try {
         const PreparedWrite write = PrepareWrite(features_, name, value);
         CheckEntry(features_, write);
-        const WriteResult result = ApplyWrite(features_, write);
-        if (!result.readable) return Json(Outcome(true, name + " set"));
-        json answer = Outcome(true, name + " = " + result.took);
+        // A camera takes a new image size only while it is stopped, and the buffers of the old size
+        // would no longer hold its frames: refused while streaming, or written between a stop and
+        // a start (with new buffers) when the page asks for that.
+        bool streaming = false;
+        {
+            std::lock_guard<std::mutex> run(runMutex_);
+            streaming = running_ && !hold_.load();
+        }
+        const bool changesSize = ChangesImageSize(name);
+        if (changesSize && streaming && !restart) {
+            json answer = Outcome(false, name +
+                                             " changes the size of the camera's images, which it takes only while "
+                                             "stopped: stop the acquisition first, or set it with stop, write, start");
+            answer["restartOffered"] = true;
+            return Json(answer);
+        }
+        const bool restarting = changesSize && streaming;
+        if (restarting) {
+            const std::string failure = AskRun(false);
+            if (!failure.empty()) return Json(Outcome(false, name + " not written: " + failure));
+        }
+        WriteResult result;
+        std::string writeFailure;
+        try {
+            result = ApplyWrite(features_, write);
+        } catch (const std::exception& error) {
+            writeFailure = error.what();
+        }
+        const std::string startFailure = restarting ? AskRun(true) : std::string();
+        if (!writeFailure.empty())
+            return Json(Outcome(false, writeFailure + (startFailure.empty() ? "" : "; and then " + startFailure)));
+        const std::string how = restarting ? " (stopped, written, started again)" : "";
+        if (!startFailure.empty()) return Json(Outcome(false, name + " written, but " + startFailure));
+        if (!result.readable) return Json(Outcome(true, name + " set" + how));
+        json answer = Outcome(true, name + " = " + result.took + how);
         answer["value"] = result.took;
         if (!TookAsAsked(write.type, write.text, result.took))
-            answer["text"] = "the camera took " + result.took + ", not " + value + " as asked";
+            answer["text"] = "the camera took " + result.took + ", not " + value + " as asked" + how;
         return Json(answer);
     } catch (const std::exception& error) {
         return Json(Outcome(false, error.what()));
@@ -187,7 +281,8 @@ HttpReply ViewService::RunCommand(const HttpRequest& request) {
 }
 
 HttpReply ViewService::Snapshot(const HttpRequest&) {
-    const auto kept = live_.Kept();
+    // The newest frame, not the one a viewer took last (there may be none watching).
+    const auto kept = live_.Fresh(kFrameWait);
     if (!kept) return Json(Outcome(false, "no frame has arrived yet"));
     std::lock_guard<std::mutex> lock(snapshotMutex_);
     char name[64];
@@ -210,11 +305,29 @@ HttpReply ViewService::NotOpen() const {
 }
 
 void ViewService::OpenChannel() {
-    std::lock_guard<std::mutex> lock(channelMutex_);
-    channelState_ = ChannelState::kOpen;
+    {
+        std::lock_guard<std::mutex> lock(channelMutex_);
+        channelState_ = ChannelState::kOpen;
+    }
+    RunChanged(true, std::string());
+}
+
+void ViewService::RunChanged(bool running, const std::string& failure) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    if (failure.empty())
+        running_ = running;
+    else
+        runFailure_ = std::string(running ? "the start failed: " : "the stop failed: ") + failure;
+    runChanged_.notify_all();
 }
 
 void ViewService::CloseChannel() {
+    {
+        std::lock_guard<std::mutex> lock(runMutex_);
+        running_ = false;
+        ended_ = true;
+        runChanged_.notify_all();
+    }
     std::lock_guard<std::mutex> lock(channelMutex_);
     channelState_ = ChannelState::kReleased;
 }

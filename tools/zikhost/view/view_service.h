@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -29,6 +30,9 @@ public:
     // The channel is set up and streaming: features are answered from now on (before, a read would
     // open the camera ahead of the setup, which opens it as a host's does).
     void OpenChannel();
+    // A held acquisition's stop returned (`running` false) or its start did (true), or failed
+    // with `failure`: the page's stop or start is answered now.
+    void RunChanged(bool running, const std::string& failure);
     // The channel is about to be released: feature requests are answered as unavailable from now on.
     void CloseChannel();
 
@@ -43,6 +47,11 @@ private:
     HttpReply Acquisition(const HttpRequest& request);
     HttpReply PageFile(const ViewPageFile& file) const;  // the token filled in
     HttpReply NotOpen() const;                           // with channelMutex_ held
+    // Asks for the acquisition running or stopped and waits until it is, the run ended, or a
+    // later request asked otherwise; empty when it is as asked, else why not.
+    std::string AskRun(bool run);
+    // "running", "stopped", "ended", ... with runMutex_ held.
+    std::string StateLocked() const;
 
     const ViewAccess& access_;
     const ChannelFeatures features_;
@@ -50,7 +59,13 @@ private:
     const std::string outDir_;
     LiveFrame& live_;
     LiveRates& rates_;
-    std::atomic<bool> hold_{false};
+    std::atomic<bool> hold_{false};  // what the page asked for last
+    // Guards what the acquisition is, as its stops and starts returned.
+    std::mutex runMutex_;
+    std::condition_variable runChanged_;
+    bool running_ = false;  // set up and started, and not held
+    bool ended_ = false;
+    std::string runFailure_;
     // Held while a feature is used, so that the release waits for it.
     std::mutex channelMutex_;
     enum class ChannelState { kSettingUp, kOpen, kReleased } channelState_ = ChannelState::kSettingUp;

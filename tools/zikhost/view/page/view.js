@@ -82,6 +82,11 @@ async function refreshStatus() {
       ? `${fixed(between.medianMs, 3)} ms (min ${fixed(between.minMs, 3)}, max ${fixed(between.maxMs, 3)})`
       : between.why;
     $("frames").textContent = status.frames;
+    // Frames the camera made that never came, from the gaps in their timestamps.
+    $("lost").textContent = status.lost < 0 ? "not known (no timestamps)" : String(status.lost);
+    $("state").textContent = status.state;
+    // An image that stands still says so and why, instead of looking frozen.
+    $("quiet").textContent = status.noFrames || "";
     if (status.frame) {
       const f = status.frame;
       $("image").textContent = `${f.width} × ${f.height} ${f.type}, frame ${f.number}`;
@@ -149,11 +154,18 @@ function featureRow(feature) {
     const input = editor(feature);
     const button = document.createElement("button");
     button.textContent = "Set";
-    const write = async () => {
-      const result = await answer(answerCell, post("feature", { name: feature.name, value: input.value }));
+    const write = async (fields = {}) => {
+      const result = await answer(answerCell, post("feature", { name: feature.name, value: input.value, ...fields }));
       if (result.value !== undefined && input.tagName === "INPUT") input.value = result.value;
+      // A change of the image size while streaming: offered as stop, write, start.
+      if (result.restartOffered) {
+        const again = document.createElement("button");
+        again.textContent = "Stop, write, start";
+        again.onclick = () => write({ restart: "1" });
+        answerCell.append(" ", again);
+      }
     };
-    button.onclick = write;
+    button.onclick = () => write();
     input.onkeydown = (event) => { if (event.key === "Enter") write(); };
     valueCell.append(input, " ", button);
   } else {
@@ -171,9 +183,10 @@ async function loadFeatures() {
   if (result.retry) setTimeout(loadFeatures, 300);
 }
 
+// Answered once the acquisition stopped or runs again (or with why not).
 $("run").onclick = async () => {
   const running = $("run").dataset.running !== "false";
-  await post("acquisition", { run: running ? "0" : "1" });
+  await answer($("run-result"), post("acquisition", { run: running ? "0" : "1" }));
   refreshStatus();
 };
 $("snapshot").onclick = () => answer($("snapshot-result"), post("snapshot", {}));
