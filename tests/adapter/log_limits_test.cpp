@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/support.h"
+#include "platform/support/support.h"
 #include "tests/adapter/frame_fixture.h"
 
 namespace fs = std::filesystem;

@@ -135,8 +135,8 @@ TEST(ExitWhileBusy, HostThreadsStillInsideCallbacksAtTheProcessEnd) {
     SimCamera camera;
     camera.features += R"(, {"name": "Hang", "type": "Command", "completion": "never"})";
     env.UseConfigFile(ConfigJson({camera}));
-    EXPECT_EQ(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE), "end-busy",
-                                   kScenarioTimeoutMs),
+    EXPECT_EQ(harness::ExitCode(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE),
+                                                     "end-busy", kScenarioTimeoutMs)),
               0);
     const std::vector<std::string> log = env.LogMessages();
     EXPECT_EQ(CountContaining(log, "KvxErrorBadHandle"), 0u) << "no call ran on a camera closed under it";

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
-#include "platform/registry_edit.h"
+#include "platform/support/registry_edit.h"
 #include "tests/harness/host_harness.h"
 #include "tests/harness/sim_configs.h"
 #include "tests/zikhost/zikhost_runner.h"
