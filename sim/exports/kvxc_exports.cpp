@@ -3,7 +3,9 @@
 // Each function only frames the call (sim/frame/sim_call.h: journal line, faults, no exception
 // out) and hands it, with its arguments as they came, to the camera model (sim/model/: the
 // session, the cameras, their features) or to the camera's capture (sim/capture/), which check
-// them and do the work. The entry points of the frame path that come later answer "not
+// them and do the work. Where a call reaches both (a camera's close, a command, the calls that
+// end delivery) the export only puts the two in order under the session lock and waits for the
+// delivery thread outside it. The entry points of the frame path that come later answer "not
 // implemented" once the SDK is started; the two that test builds leave out live in
 // kvxc_optional_exports.cpp.
 #include <cstdint>
