@@ -7,6 +7,9 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
+#include <thread>
+
 namespace zikhost_test {
 
 namespace http = boost::beast::http;
@@ -64,6 +67,22 @@ bool RawConnection::Send(const std::string& bytes) {
     boost::system::error_code failed;
     boost::asio::write(state_->socket, boost::asio::buffer(bytes), failed);
     return !failed;
+}
+
+bool RawConnection::ClosedWithin(unsigned timeoutMs) {
+    boost::system::error_code failed;
+    state_->socket.non_blocking(true, failed);
+    if (failed) return false;
+    char bytes[4096];
+    for (unsigned waited = 0; waited <= timeoutMs; waited += 20) {
+        state_->socket.read_some(boost::asio::buffer(bytes), failed);
+        if (failed == boost::asio::error::would_block) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        if (failed) return true;  // the end of the stream, or a reset
+    }
+    return false;
 }
 
 }  // namespace zikhost_test

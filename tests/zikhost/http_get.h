@@ -28,6 +28,8 @@ public:
     RawConnection& operator=(const RawConnection&) = delete;
     bool Connected() const;
     bool Send(const std::string& bytes);
+    // Whether the server closes the connection within `timeoutMs` (what it sends is dropped).
+    bool ClosedWithin(unsigned timeoutMs);
 
 private:
     struct State;

@@ -19,7 +19,7 @@ import zlib
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
 ZIKHOST = os.environ["ZIKHOST"]
 WAIT_S = 10  # at most, for anything the page must show; it normally takes well under a second
@@ -307,6 +307,33 @@ class ViewBrowserTest(unittest.TestCase):
 
         run_button.click()
         self.wait_for("not started again", lambda: self.shown_frame() > stopped + 3)
+        self.finish(run)
+
+    def test_a_camera_that_sends_no_frames_is_shown_as_such_and_ends_nothing(self):
+        # A wait for each image far shorter than the time without frames.
+        run = self.start(None, "--timeout", "0.3")
+        self.browser.get(run.url)
+        self.wait_for("no frame shown", lambda: self.shown_frame() > 0)
+        run_button = self.browser.find_element(By.ID, "run")
+        run_result = lambda: self.browser.find_element(By.ID, "run-result").text
+        run_button.click()
+        self.wait_for("not stopped", lambda: run_result() == "stopped")
+        # From its next start the camera waits for a trigger that never comes.
+        self.wait_for("no features listed",
+                      lambda: self.browser.find_elements(By.CSS_SELECTOR, "tr[data-feature=TriggerMode]"))
+        row = self.feature_row("TriggerMode")
+        Select(row.find_element(By.TAG_NAME, "select")).select_by_visible_text("On")
+        row.find_element(By.TAG_NAME, "button").click()
+        self.wait_for("TriggerMode not written",
+                      lambda: self.feature_row("TriggerMode").find_element(By.CSS_SELECTOR, "td.answer").text
+                      == "TriggerMode = On")
+        run_button.click()
+        self.wait_for("not started", lambda: run_result() == "started")
+        quiet = self.wait_for("the page does not say that no frames come",
+                              lambda: self.browser.find_element(By.ID, "quiet").text)
+        self.assertRegex(quiet, r"^no frames for \d+ s: the camera delivers none that is complete")
+        self.assertEqual(self.browser.find_element(By.ID, "state").text, "running")
+        self.assertIsNone(run.process.poll(), "zikhost ended:\n" + run.output())
         self.finish(run)
 
 

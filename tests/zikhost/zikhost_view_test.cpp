@@ -4,6 +4,7 @@
 // view_browser_test.py's.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -218,6 +219,29 @@ TEST_F(ZikhostViewTest, StopAnswersOnceTheCameraStoppedAndAWriteRightAfterItCome
     EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"running")"));
 }
 
+TEST_F(ZikhostViewTest, AfterAStopAndAStartTheSummaryHoldsTheAdaptersCountsOfBothStarts) {
+    ASSERT_TRUE(StartView("--seconds 1.5 ")) << view->OutputSoFar();
+    ASSERT_EQ(FirstFrame().status, 200);
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token).body, R"({"ok":true,"text":"started"})");
+    const zikhost_test::Run run = view->Finish(60000);
+    SCOPED_TRACE(Shown(run));
+    ASSERT_EQ(run.exitCode, 0);
+    const int first = harness::FindLine(run.OutputLines(), "channel 0: ", 1);
+    const int last = harness::FindLine(run.OutputLines(), "adapter: ");
+    ASSERT_GE(first, 1);
+    ASSERT_GE(last, first);
+    long frames = 0;
+    unsigned received = 0, complete = 0, incomplete = 0;
+    ASSERT_EQ(std::sscanf(run.OutputLines()[first].c_str(), "channel 0: %ld frame(s)", &frames), 1);
+    ASSERT_EQ(std::sscanf(run.OutputLines()[last].c_str(), "adapter: %u frame(s) received, %u complete, %u incomplete",
+                          &received, &complete, &incomplete),
+              3);
+    EXPECT_NE(run.OutputLines()[last].find("(the sum of its 2 stop lines in this run's log)"), std::string::npos);
+    // Every frame zikhost took came through the adapter in one of the two starts.
+    EXPECT_GE(complete, static_cast<unsigned>(frames));
+}
+
 TEST_F(ZikhostViewTest, AWriteOfTheImageSizeWhileStreamingIsRefusedOrAppliedAsStopWriteStart) {
     ASSERT_TRUE(StartView()) << view->OutputSoFar();
     ASSERT_EQ(FirstFrame().status, 200);
@@ -303,6 +327,15 @@ TEST_F(ZikhostViewTest, HalfSentRequestsAndClientsThatNeverReadDoNotLockThePageO
         EXPECT_EQ(status.status, 200) << Describe(status);
         EXPECT_EQ(FirstFrame().status, 200);
     }
+}
+
+TEST_F(ZikhostViewTest, AConnectionThatNeverFinishesItsRequestIsClosed) {
+    ASSERT_TRUE(StartView()) << view->OutputSoFar();
+    zikhost_test::RawConnection half(port);
+    ASSERT_TRUE(half.Connected());
+    ASSERT_TRUE(half.Send("GET /status HTTP/1.1\r\nHost: 127.0.0.1:"));
+    // The header's deadline is 5 s; the connection is closed by then, not held for ever.
+    EXPECT_TRUE(half.ClosedWithin(30000));
 }
 
 TEST_F(ZikhostViewTest, ListeningOnEveryAddressAnswersToEveryAddressOfThisMachineAndNoName) {

@@ -1,4 +1,4 @@
-// view_page.cpp - looking up the page's files (their texts are generated from view/ at build time).
+// view_page.cpp - looking up the page's files (their texts are generated from view/page/ at build time).
 #include "tools/zikhost/view/view_page.h"
 
 #include <cstddef>

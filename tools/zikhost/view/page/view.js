@@ -54,6 +54,10 @@ async function nextFrame() {
 // --- the figures and the histogram ---
 function fixed(value, digits) { return Number(value).toFixed(digits); }
 
+// Counts on a logarithmic scale (one count is visible beside a million), values 0..255 along the
+// bottom with ticks at every 64; the highest count is named in the canvas's title.
+const plotHeight = 100;  // the bars; the canvas's rows below it hold the axis
+
 function drawHistogram(histogram) {
   const canvas = $("histogram");
   const context = canvas.getContext("2d");
@@ -62,13 +66,22 @@ function drawHistogram(histogram) {
   const colours = histogram.length === 1 ? ["#333"] : ["rgba(220,0,0,0.6)", "rgba(0,160,0,0.6)", "rgba(0,0,220,0.6)"];
   let highest = 1;
   for (const bins of histogram) for (const count of bins) highest = Math.max(highest, count);
+  const scale = Math.log10(highest + 1);
   histogram.forEach((bins, channel) => {
     context.fillStyle = colours[channel];
     bins.forEach((count, value) => {
-      const height = Math.round((count / highest) * canvas.height);
-      context.fillRect(value, canvas.height - height, 1, height);
+      const height = count > 0 ? Math.max(1, Math.round((Math.log10(count + 1) / scale) * plotHeight)) : 0;
+      context.fillRect(value, plotHeight - height, 1, height);
     });
   });
+  context.fillStyle = "#666";
+  context.fillRect(0, plotHeight, 256, 1);
+  context.font = "9px sans-serif";
+  for (const value of [0, 64, 128, 192, 255]) {
+    context.fillRect(value, plotHeight, 1, 4);
+    context.fillText(String(value), Math.min(value, 256 - 16), plotHeight + 13);
+  }
+  canvas.title = "counts from 1 to " + highest + " on a logarithmic scale";
 }
 
 async function refreshStatus() {
