@@ -1,6 +1,6 @@
 // A host that loads, uses and unloads the adapter again and again (rescans, reconnects) in one
 // process: whatever a round takes of the process's limited things it gives back.
-#include "platform/process_census.h"
+#include "platform/support/process_census.h"
 #include "tests/adapter/adapter_fixture.h"
 
 using harness::ConfigJson;

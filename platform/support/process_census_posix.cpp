@@ -1,7 +1,7 @@
 // process_census_posix.cpp - open file descriptors of this process; POSIX has no TLS slot limit.
 #include <dirent.h>
 
-#include "platform/process_census.h"
+#include "platform/support/process_census.h"
 
 namespace platform {
 

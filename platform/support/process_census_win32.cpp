@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/process_census.h"
+#include "platform/support/process_census.h"
 
 namespace platform {
 
