@@ -49,13 +49,14 @@ int main(int argc, char** argv) {
                     if (next >= runs) return;
                     ++next;
                 }
-                const platform::ProcessResult result = platform::RunProcessWithOutput(program, arguments, 120000, files);
+                const platform::ProcessResult result =
+                    platform::RunProcessWithOutput(program, arguments, 120000, files);
                 std::string end = std::to_string(result.exitCode);
                 if (!result.reason.empty()) end += ": " + result.reason;
                 // An end without a reason but with no output either is a program that died before it
                 // wrote anything: the shape of a process Wine could not bring up.
-                if (result.exitCode != expected && result.reason.empty() && std::filesystem::file_size(files.output) == 0 &&
-                    std::filesystem::file_size(files.error) == 0)
+                if (result.exitCode != expected && result.reason.empty() &&
+                    std::filesystem::file_size(files.output) == 0 && std::filesystem::file_size(files.error) == 0)
                     end += " (no output at all)";
                 std::lock_guard<std::mutex> guard(lock);
                 ++ends[end];
