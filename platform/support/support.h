@@ -46,9 +46,11 @@ struct ProcessResult {
     // stopped at the time-out, -3 from RunProcessUnelevated when there is no elevation to drop.
     int exitCode = -1;
     // Empty when the program ran and ended by itself. Else why the exit code is not one the
-    // program chose, in the system's words: the step that failed with the system's error number
-    // and text ("CreateProcessA: File not found. (system error 2)", "posix_spawnp: No such file
-    // or directory (errno 2)"), the signal or exception that ended the program, or the time-out.
+    // program chose, in the system's words: the step that failed with the system's error text
+    // and number ("CreateProcessA(\"zikhost.exe\"): File not found (system error 2)",
+    // "posix_spawnp(\"zikhost\"): No such file or directory (errno 2)"), the signal or exception
+    // that ended the program ("ended by signal 11 (SIGSEGV)", "ended by exception 0xC0000142
+    // (STATUS_DLL_INIT_FAILED)"), or the time-out.
     std::string reason;
 };
 // Runs a program with arguments and waits at most timeoutMs.

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,10 +43,9 @@ TEST(PlatformChild, Act) {
         std::exit(0);
     }
     if (what == "crash") {
-        // The system's own end for an access violation, not a sanitizer's report of it; through a
-        // pointer the compiler cannot see to be null.
-        (void)std::signal(SIGSEGV, SIG_DFL);
-        int* volatile target = nullptr;
+        // A write into the first page, which no program maps, through a pointer the compiler
+        // cannot see through (and that the undefined-behaviour sanitizer does not take for null).
+        int* volatile target = reinterpret_cast<int*>(static_cast<std::uintptr_t>(64));
         *target = 1;
     }
     if (what == "report-elevation" && file) {
@@ -171,9 +170,14 @@ TEST_F(RunProcess, AnEndThatIsNotTheProgramsOwnSaysWhatEndedIt) {
     const std::string output = platform_test::TempPath("velmira-crash-out-", ".txt");
     const std::string error = platform_test::TempPath("velmira-crash-err-", ".txt");
     platform::SetEnvironment(platform_test::kChildActionVariable, "crash");
+    // The system's own end for the access violation, not AddressSanitizer's report and exit.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizerOptions = sanitizer ? sanitizer : "";
+    platform::SetEnvironment("ASAN_OPTIONS", (sanitizerOptions + ":handle_segv=0").c_str());
     // Into files: Wine's debugger writes its backtrace beside the program's output.
     const harness::ExitCode crashed = platform::RunProcessWithOutput(
         platform_test::BesideExecutable(PLATFORM_TESTS_FILE), kChildFilter, 60000, {output, error});
+    platform::SetEnvironment("ASAN_OPTIONS", sanitizer ? sanitizerOptions.c_str() : nullptr);
     platform::SetEnvironment(platform_test::kChildActionVariable, nullptr);
     EXPECT_TRUE(crashed.reason.find("ended by signal 11 (SIGSEGV)") != std::string::npos ||
                 crashed.reason.find("ended by exception 0xC0000005 (STATUS_ACCESS_VIOLATION)") != std::string::npos)
