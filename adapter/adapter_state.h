@@ -51,8 +51,9 @@ ChannelCall TableChannel(const char* label, char* errorText, int64_t channelID, 
 // it was taken in time.
 std::unique_lock<std::mutex> TakeApiMutex(std::chrono::milliseconds wait);
 
-// How long the work shared with the exit handler waits for the frame mutex: as long as it takes,
-// but bounded while the exit handler runs, which may hold the loader's lock at unload.
+// How long the work shared with the exit handler waits for the frame mutex (and the exit handler
+// for the API mutex): as long as it takes, but bounded while the exit handler runs, which may hold
+// the loader's lock at unload or find a host thread still inside a callback.
 std::chrono::milliseconds FrameLockWait();
 // Set by the exit handler for its run.
 extern std::atomic<bool> g_exitHandlerRunning;

@@ -25,6 +25,17 @@ void Replay(const std::string& steps) {
     EXPECT_FALSE(outcome.failed) << "step " << outcome.step << ": " << outcome.what << "\n" << steps;
 }
 
+// Not a seed's: the shortest list for the start-result invariant. A manual start whose
+// "AcquisitionStart" fails while its trigger fires leaves the camera refused, and answers 1.
+TEST(RandomHostRegression, AStartWhoseAcquisitionStartFailedAnswersOne) {
+    Replay(R"(seed 0 threads 1
+camera 'DEV_RH0000' 64 14 'Mono8' 'Software' 0 0 0 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Fault ch=0 a=-13 b=1 c=0 'KvxFeatureCommandRun' 'AcquisitionStart'
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+)");
+}
+
 // Seed 1: the close at the hand-out fails (a text of GetVideoChannel), then a feature write names
 // a channel that does not exist (the callback prologue); grown by two more texts of two more call
 // sites (a feature not found by a value callback and by an introspection one): four sites.

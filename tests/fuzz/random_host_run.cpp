@@ -386,8 +386,11 @@ void Runner::Start(size_t index, const Step& step) {
     CheckResult(index, step, result);
     CheckText(index, "StartAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StartAcquisition failed without a text");
-    if (!model) return;
     const std::string said = text.Untouched() ? std::string() : text.str();
+    // A failed "AcquisitionStart" leaves the camera's frames refused, whatever the trigger did.
+    if (result == 0 && Contains(said, "AcquisitionStart failed"))
+        Fail(index, "a start whose \"AcquisitionStart\" failed (\"" + said + "\") answered 0", "start-result");
+    if (!model) return;
     const bool preparationFailed =
         Contains(said, "AllocVideoBuffers failed") || Contains(said, "KvxFrameAnnounce failed") ||
         Contains(said, "KvxCaptureStart failed") || Contains(said, "KvxCaptureFrameQueue failed") ||
