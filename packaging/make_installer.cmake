@@ -65,6 +65,10 @@ foreach(file IN LISTS files)
     get_filename_component(folder ${folder} DIRECTORY)
   endwhile()
 endforeach()
+# The demo cameras keep what a host wrote to them in a file of their demo home, made by their
+# use: it belongs to the installation's demo home and goes with it (an upgrade in place keeps it).
+string(APPEND remove_lines "  Delete \"\${DIR}\\demo-home\\config\\kvxsim-settings.json\"\n")
+string(APPEND remove_lines "  RMDir \"\${DIR}\\demo-home\\config\"\n")
 list(REMOVE_DUPLICATES folders)
 list(SORT folders ORDER DESCENDING)  # a folder sorts after its parent
 foreach(folder IN LISTS folders)

@@ -97,7 +97,10 @@ expect_installed() {
     demo-home/bin/KvxC.dll demo-home/bin/KvxImageTransform.dll
     registry/AdapterKorvex-log-on.reg registry/AdapterKorvex-log-off.reg)
   [[ -d "$folder" ]] || fail "nothing installed in $folder"
-  diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$folder" && find . -type f | sed 's|^\./||' | sort) ||
+  # Beside them only what the demo cameras made of their own when zikhost used them: the
+  # settings they keep.
+  diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$folder" && find . -type f | sed 's|^\./||' |
+    grep -vx 'demo-home/config/kvxsim-settings.json' | sort) ||
     fail "the installed files differ from the expected ones (< expected, > found in $folder)"
 }
 

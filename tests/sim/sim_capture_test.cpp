@@ -266,7 +266,10 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
         CountersOnce([](const KvxSimFrameCounters& c) { return c.lost >= 3 && c.delivered + c.incomplete == 1; });
     EXPECT_GE(counters.lost, 3u);
     EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
-    EXPECT_EQ(WaitFor(1).front().status, KvxErrorSuccess) << "the first of every two is complete";
+    // The first of every two is complete. Which frame came first depends on when the delivery
+    // thread first ran: one that started late made the newest frame due and lost those before it.
+    const Received first = WaitFor(1).front();
+    EXPECT_EQ(first.status, (first.frameId - kFirstFrameId) % 2 == 1 ? KvxErrorIncomplete : KvxErrorSuccess);
 
     ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frames[0], &OnFrame), KvxErrorSuccess);
     std::vector<Received> received = WaitFor(2);
