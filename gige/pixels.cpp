@@ -43,7 +43,7 @@ namespace {
 // The scene's brightness at a sensor position, on a scale of 0..65535.
 uint32_t SceneLevel(uint32_t x, uint32_t y, uint32_t sensor_height, uint64_t frame) {
     if (y < sensor_height / 2) {
-        return static_cast<uint32_t>((x + frame) * 257u & 0xFFFFu);
+        return static_cast<uint32_t>((x + frame) & 0xFFu) * 257u;
     }
     const uint32_t bar = (x / 64) % 8;
     return 65535u - bar * 8191u;
