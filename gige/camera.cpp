@@ -188,6 +188,10 @@ void Camera::Stop() {
 }
 
 uint32_t Camera::Word(uint32_t address) const {
+    // TriggerMode is the mode of the selected trigger; only FrameStart's starts frames.
+    if (address == kTriggerMode && features_[(kTriggerSelector - kFeatureBase) / 4] == kSelectorAcquisitionStart) {
+        return acquisition_start_trigger_;
+    }
     if (InFeatures(address)) {
         return features_[(address - kFeatureBase) / 4];
     }
@@ -201,6 +205,8 @@ void Camera::SetWord(uint32_t address, uint32_t value) {
         Put32(bootstrap_.data() + address, value);
     }
 }
+
+uint32_t Camera::FrameStartTriggered() const { return features_[(kTriggerMode - kFeatureBase) / 4]; }
 
 float Camera::FloatFeature(uint32_t address) const {
     float value = 0;
@@ -320,14 +326,23 @@ uint16_t Camera::WriteWord(uint32_t address, uint32_t value, const Peer& from) {
             SetWord(kPayloadSize, PayloadSize());
             return kSuccess;
         case kAcquisitionMode:
-        case kTriggerMode:
+        case kTriggerSelector:
             if (value > 1) {
                 return kInvalidParameter;
             }
             SetWord(address, value);
             return kSuccess;
+        case kTriggerMode:
+            if (value > 1) {
+                return kInvalidParameter;
+            }
+            if (Word(kTriggerSelector) == kSelectorAcquisitionStart) {
+                acquisition_start_trigger_ = value;
+            } else {
+                SetWord(address, value);
+            }
+            return kSuccess;
         case kTriggerSource:
-        case kTriggerSelector:
             if (value != 0) {
                 return kInvalidParameter;
             }
@@ -756,13 +771,13 @@ void Camera::StreamLoop() {
             std::unique_lock<std::mutex> lock(state_mutex_);
             const auto streaming = [&] {
                 return stopping_ || (acquiring_ && controlled_ && (Word(kStreamPort) & 0xFFFF) != 0 &&
-                                     (Word(kTriggerMode) == 0 || pending_triggers_ > 0));
+                                     (FrameStartTriggered() == 0 || pending_triggers_ > 0));
             };
             if (!state_changed_.wait_for(lock, std::chrono::milliseconds(100), streaming) || stopping_) {
                 next_frame = std::chrono::steady_clock::now();
                 continue;
             }
-            triggered = Word(kTriggerMode) != 0;
+            triggered = FrameStartTriggered() != 0;
             if (triggered) {
                 --pending_triggers_;
             }

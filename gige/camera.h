@@ -79,6 +79,7 @@ private:
     uint32_t Word(uint32_t address) const;
     void SetWord(uint32_t address, uint32_t value);
     uint32_t PayloadSize() const;
+    uint32_t FrameStartTriggered() const;
     float FloatFeature(uint32_t address) const;
     uint64_t Timestamp() const;
 
@@ -108,6 +109,7 @@ private:
     std::chrono::steady_clock::time_point last_heard_;
     bool acquiring_ = false;
     uint32_t pending_triggers_ = 0;
+    uint32_t acquisition_start_trigger_ = 0;  // stored only: acquisition starts by its command
 
     // The blocks held for resending: the retention mutex. Only the stream thread adds or drops
     // blocks, and a held block's bytes do not change.

@@ -148,7 +148,7 @@ std::string GenicamXml(const XmlLimits& limits) {
     xml += FloatReg("AcquisitionFrameRateReg", kAcquisitionFrameRate);
     xml += Float("ExposureTime", "ExposureTimeReg", 1.0, 10000000.0, "us");
     xml += FloatReg("ExposureTimeReg", kExposureTime);
-    xml += Enumeration("TriggerSelector", "TriggerSelectorReg", {{"FrameStart", 0}}, false);
+    xml += Enumeration("TriggerSelector", "TriggerSelectorReg", {{"FrameStart", 0}, {"AcquisitionStart", 1}}, false);
     xml += IntReg("TriggerSelectorReg", kTriggerSelector, "RW");
     xml += Enumeration("TriggerMode", "TriggerModeReg", {{"Off", 0}, {"On", 1}}, false);
     xml += IntReg("TriggerModeReg", kTriggerMode, "RW");

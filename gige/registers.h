@@ -114,6 +114,8 @@ enum Feature : uint32_t {
     kFeatureEnd = kFeatureBase + 0x48,
 };
 
+constexpr uint32_t kSelectorAcquisitionStart = 1;  // TriggerSelector's entries: FrameStart 0
+
 constexpr uint32_t kXmlAddress = 0x00100000;
 
 // GVSP.

@@ -16,93 +16,93 @@ constexpr unsigned kFrames = 100;
 constexpr unsigned kSide = 512;  // the camera's --width and --height
 
 struct StreamRun {
-  unsigned complete = 0;
-  unsigned broken = 0;
-  unsigned untrue = 0;  // whole, yet not the picture the camera draws
-  guint64 resent_packets = 0;
-  guint64 missing_packets = 0;
+    unsigned complete = 0;
+    unsigned broken = 0;
+    unsigned untrue = 0;  // whole, yet not the picture the camera draws
+    guint64 resent_packets = 0;
+    guint64 missing_packets = 0;
 };
 
 // Mono8 of gvcam's picture: the upper half a ramp that steps by one a pixel, from wherever the
 // frame's motion put it, the lower half eight bars 64 pixels wide.
 bool IsPicture(const uint8_t* pixels, size_t size) {
-  if (size != static_cast<size_t>(kSide) * kSide) {
-    return false;
-  }
-  for (unsigned y = 0; y < kSide; ++y) {
-    const uint8_t* line = pixels + static_cast<size_t>(y) * kSide;
-    for (unsigned x = 0; x < kSide; ++x) {
-      const unsigned level = y < kSide / 2 ? (line[0] + x) & 0xFF : (65535u - (x / 64 % 8) * 8191u) >> 8;
-      if (line[x] != level || (y > 0 && y < kSide / 2 && line[0] != pixels[0])) {
+    if (size != static_cast<size_t>(kSide) * kSide) {
         return false;
-      }
     }
-  }
-  return true;
+    for (unsigned y = 0; y < kSide; ++y) {
+        const uint8_t* line = pixels + static_cast<size_t>(y) * kSide;
+        for (unsigned x = 0; x < kSide; ++x) {
+            const unsigned level = y < kSide / 2 ? (line[0] + x) & 0xFF : (65535u - (x / 64 % 8) * 8191u) >> 8;
+            if (line[x] != level || (y > 0 && y < kSide / 2 && line[0] != pixels[0])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 StreamRun Stream() {
-  StreamRun run;
-  GError* error = nullptr;
-  ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
-  EXPECT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
-  if (camera == nullptr) {
+    StreamRun run;
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    EXPECT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
+    if (camera == nullptr) {
+        g_clear_error(&error);
+        return run;
+    }
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    EXPECT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    if (stream != nullptr) {
+        // A generous retention, so that a busy machine delaying the receiving thread does not close
+        // a frame that is still waiting for its resent packets.
+        g_object_set(stream, "frame-retention", 2000000u, nullptr);
+        const gint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 32; ++i) {
+            arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+        }
+        arv_camera_start_acquisition(camera, &error);
+        EXPECT_EQ(error, nullptr) << error->message;
+        for (unsigned received = 0; received < kFrames; ++received) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+            if (buffer == nullptr) {
+                ADD_FAILURE() << "no frame within 3 s after " << received;
+                break;
+            }
+            if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
+                ++run.complete;
+                size_t size = 0;
+                const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+                run.untrue += IsPicture(pixels, size) ? 0 : 1;
+            } else {
+                ++run.broken;
+            }
+            arv_stream_push_buffer(stream, buffer);
+        }
+        arv_camera_stop_acquisition(camera, nullptr);
+        arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &run.resent_packets, &run.missing_packets);
+        g_object_unref(stream);
+    }
     g_clear_error(&error);
+    g_object_unref(camera);
     return run;
-  }
-  ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
-  EXPECT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
-  if (stream != nullptr) {
-    // A generous retention, so that a busy machine delaying the receiving thread does not close
-    // a frame that is still waiting for its resent packets.
-    g_object_set(stream, "frame-retention", 2000000u, nullptr);
-    const gint payload = arv_camera_get_payload(camera, &error);
-    for (int i = 0; i < 32; ++i) {
-      arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
-    }
-    arv_camera_start_acquisition(camera, &error);
-    EXPECT_EQ(error, nullptr) << error->message;
-    for (unsigned received = 0; received < kFrames; ++received) {
-      ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
-      if (buffer == nullptr) {
-        ADD_FAILURE() << "no frame within 3 s after " << received;
-        break;
-      }
-      if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
-        ++run.complete;
-        size_t size = 0;
-        const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
-        run.untrue += IsPicture(pixels, size) ? 0 : 1;
-      } else {
-        ++run.broken;
-      }
-      arv_stream_push_buffer(stream, buffer);
-    }
-    arv_camera_stop_acquisition(camera, nullptr);
-    arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &run.resent_packets, &run.missing_packets);
-    g_object_unref(stream);
-  }
-  g_clear_error(&error);
-  g_object_unref(camera);
-  return run;
 }
 
 TEST(ResendTest, EveryFrameComesWholeAtOnePercentLoss) {
-  const StreamRun run = Stream();
-  EXPECT_EQ(run.complete, kFrames) << run.broken << " broken";
-  EXPECT_EQ(run.untrue, 0u);
-  // The loss did happen, and resend made up for it.
-  EXPECT_GT(run.resent_packets, kFrames);
+    const StreamRun run = Stream();
+    EXPECT_EQ(run.complete, kFrames) << run.broken << " broken";
+    EXPECT_EQ(run.untrue, 0u);
+    // The loss did happen, and resend made up for it.
+    EXPECT_GT(run.resent_packets, kFrames);
 }
 
 TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
-  const StreamRun run = Stream();
-  EXPECT_EQ(run.complete + run.broken, kFrames);
-  EXPECT_LT(run.complete, kFrames / 2);
-  EXPECT_GT(run.broken, kFrames / 2);
-  EXPECT_EQ(run.resent_packets, 0u);
-  // What came whole is still the picture.
-  EXPECT_EQ(run.untrue, 0u);
+    const StreamRun run = Stream();
+    EXPECT_EQ(run.complete + run.broken, kFrames);
+    EXPECT_LT(run.complete, kFrames / 2);
+    EXPECT_GT(run.broken, kFrames / 2);
+    EXPECT_EQ(run.resent_packets, 0u);
+    // What came whole is still the picture.
+    EXPECT_EQ(run.untrue, 0u);
 }
 
 }  // namespace
