@@ -192,6 +192,9 @@ uint32_t Camera::Word(uint32_t address) const {
     if (address == kTriggerMode && features_[(kTriggerSelector - kFeatureBase) / 4] == kSelectorAcquisitionStart) {
         return acquisition_start_trigger_;
     }
+    if (address == kChunkEnable) {
+        return chunk_enabled_[features_[(kChunkSelector - kFeatureBase) / 4]];
+    }
     if (InFeatures(address)) {
         return features_[(address - kFeatureBase) / 4];
     }
@@ -217,7 +220,18 @@ float Camera::FloatFeature(uint32_t address) const {
 
 uint32_t Camera::PayloadSize() const {
     const PixelFormat* format = FindPixelFormat(Word(kPixelFormat));
-    return static_cast<uint32_t>(ImageBytes(*format, Word(kWidth), Word(kHeight)));
+    return static_cast<uint32_t>(ImageBytes(*format, Word(kWidth), Word(kHeight))) + ChunkBytes();
+}
+
+uint32_t Camera::ChunkBytes() const {
+    if (Word(kChunkModeActive) == 0) {
+        return 0;
+    }
+    uint32_t bytes = 8;  // the image's tag
+    for (const uint32_t enabled : chunk_enabled_) {
+        bytes += enabled != 0 ? 8 + 8 : 0;
+    }
+    return bytes;
 }
 
 uint64_t Camera::Timestamp() const {
@@ -377,6 +391,27 @@ uint16_t Camera::WriteWord(uint32_t address, uint32_t value, const Peer& from) {
             SetWord(address, value);
             return kSuccess;
         }
+        case kChunkModeActive:
+        case kChunkEnable:
+            if (locked) {
+                return kWriteProtect;
+            }
+            if (value > 1) {
+                return kInvalidParameter;
+            }
+            if (address == kChunkEnable) {
+                chunk_enabled_[Word(kChunkSelector)] = value;
+            } else {
+                SetWord(address, value);
+            }
+            SetWord(kPayloadSize, PayloadSize());
+            return kSuccess;
+        case kChunkSelector:
+            if (value >= kChunks) {
+                return kInvalidParameter;
+            }
+            SetWord(address, value);
+            return kSuccess;
         case kTlParamsLocked:
             if (value > 1) {
                 return kInvalidParameter;
@@ -571,7 +606,7 @@ size_t Camera::BuildPacket(const Block& block, uint32_t packet_id, uint16_t stat
     switch (format) {
         case kFormatLeader:
             std::memset(body, 0, 36);
-            Put16(body + 2, kPayloadImage);
+            Put16(body + 2, block.chunks ? kPayloadImageWithChunks : kPayloadImage);
             Put64(body + 4, block.timestamp);
             Put32(body + 12, block.pixel_format);
             Put32(body + 16, block.width);
@@ -581,9 +616,14 @@ size_t Camera::BuildPacket(const Block& block, uint32_t packet_id, uint16_t stat
             return at + 36;
         case kFormatTrailer:
             Put16(body, 0);
-            Put16(body + 2, kPayloadImage);
+            Put16(body + 2, block.chunks ? kPayloadImageWithChunks : kPayloadImage);
             Put32(body + 4, block.height);
-            return at + 8;
+            if (!block.chunks) {
+                return at + 8;
+            }
+            Put32(body + 8, block.chunk_bytes);
+            Put32(body + 12, 1);  // the chunk layout, the same for every block of this camera
+            return at + 16;
         default: {
             const size_t start = static_cast<size_t>(packet_id - 1) * block.packet_payload;
             const size_t bytes = std::min<size_t>(block.packet_payload, block.data.size() - start);
@@ -664,6 +704,7 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
     // Take the frame's settings and a block to draw into (the oldest held one, once the history
     // is full).
     std::unique_ptr<Block> block;
+    std::array<uint32_t, 2> chunk_selection{};
     uint32_t packet_size = 0;
     uint32_t delay_ns = 0;
     sockaddr_in to{};
@@ -685,6 +726,9 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
         block->offset_x = Word(kOffsetX);
         block->offset_y = Word(kOffsetY);
         block->pixel_format = Word(kPixelFormat);
+        block->chunks = Word(kChunkModeActive) != 0;
+        block->chunk_bytes = ChunkBytes();
+        chunk_selection = chunk_enabled_;
         block->extended = (Word(kGvspConfiguration) & kGvspExtendedIds) != 0;
         packet_size = Word(kStreamPacketSize) & 0xFFFF;
         delay_ns = Word(kStreamPacketDelay);
@@ -703,6 +747,24 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
     block->packet_payload = packet_size - (block->extended ? kExtendedOverhead : kStandardOverhead);
     DrawScene(*FindPixelFormat(block->pixel_format), block->width, block->height, block->offset_x, block->offset_y,
               frame_number, block->data);
+    if (block->chunks) {
+        const size_t image_bytes = block->data.size();
+        block->data.resize(image_bytes + block->chunk_bytes);
+        uint8_t* chunk = block->data.data() + image_bytes;
+        Put32(chunk, kChunkIdImage);
+        Put32(chunk + 4, static_cast<uint32_t>(image_bytes));
+        chunk += 8;
+        const uint32_t ids[kChunks] = {kChunkIdFrameId, kChunkIdTimestamp};
+        const uint64_t values[kChunks] = {block->id, block->timestamp};
+        for (uint32_t i = 0; i < kChunks; ++i) {
+            if (chunk_selection[i] != 0) {
+                Put64(chunk, values[i]);
+                Put32(chunk + 8, ids[i]);
+                Put32(chunk + 12, 8);
+                chunk += 16;
+            }
+        }
+    }
     const Block& sent = *block;
     const size_t size_estimate = sent.data.size() + 2 * static_cast<size_t>(packet_size);
     {

@@ -57,6 +57,8 @@ private:
         uint32_t width = 0, height = 0, offset_x = 0, offset_y = 0, pixel_format = 0;
         uint32_t packet_payload = 0;  // bytes of image in each payload packet but the last
         bool extended = false;
+        bool chunks = false;
+        uint32_t chunk_bytes = 0;  // of `data`, after the image
         std::vector<uint8_t> data;
         uint32_t PayloadPackets() const;
     };
@@ -80,6 +82,7 @@ private:
     void SetWord(uint32_t address, uint32_t value);
     uint32_t PayloadSize() const;
     uint32_t FrameStartTriggered() const;
+    uint32_t ChunkBytes() const;
     float FloatFeature(uint32_t address) const;
     uint64_t Timestamp() const;
 
@@ -109,7 +112,9 @@ private:
     std::chrono::steady_clock::time_point last_heard_;
     bool acquiring_ = false;
     uint32_t pending_triggers_ = 0;
-    uint32_t acquisition_start_trigger_ = 0;  // stored only: acquisition starts by its command
+    uint32_t acquisition_start_trigger_ = 0;
+    std::array<uint32_t, 2>
+        chunk_enabled_{};  // per ChunkSelector entry  // stored only: acquisition starts by its command
 
     // The blocks held for resending: the retention mutex. Only the stream thread adds or drops
     // blocks, and a held block's bytes do not change.

@@ -15,6 +15,13 @@ std::string Hex(uint32_t value) {
     return text;
 }
 
+// Hex digits alone, as a chunk id is written.
+std::string HexDigits(uint32_t value) {
+    char text[16];
+    (void)std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
 // A 32-bit register node at `address`, big-endian as every register of the camera.
 std::string IntReg(const std::string& name, uint32_t address, const char* access) {
     return "  <IntReg Name=\"" + name + "\">\n    <Address>" + Hex(address) +
@@ -99,7 +106,8 @@ std::string GenicamXml(const XmlLimits& limits) {
         " ProductGuid=\"5B1F6A0C-3E52-4C47-9A1D-6C2E1F0B7A31\""
         " VersionGuid=\"2F4D8E19-7B60-4A3C-8E55-0D9C6B1A4F72\""
         " xmlns=\"http://www.genicam.org/GenApi/Version_1_1\">\n";
-    xml += Category("Root", {"DeviceControl", "ImageFormatControl", "AcquisitionControl", "TransportLayerControl"});
+    xml += Category("Root", {"DeviceControl", "ImageFormatControl", "AcquisitionControl", "ChunkDataControl",
+                             "TransportLayerControl"});
     xml += Category("DeviceControl", {"DeviceVendorName", "DeviceModelName", "DeviceVersion", "DeviceSerialNumber",
                                       "DeviceID", "DeviceUserID"});
     xml += Category("ImageFormatControl", {"SensorWidth", "SensorHeight", "Width", "Height", "OffsetX", "OffsetY",
@@ -107,6 +115,8 @@ std::string GenicamXml(const XmlLimits& limits) {
     xml += Category("AcquisitionControl",
                     {"AcquisitionMode", "AcquisitionStart", "AcquisitionStop", "AcquisitionFrameRate", "ExposureTime",
                      "TriggerSelector", "TriggerMode", "TriggerSource", "TriggerSoftware"});
+    xml += Category("ChunkDataControl",
+                    {"ChunkModeActive", "ChunkSelector", "ChunkEnable", "ChunkFrameID", "ChunkTimestamp"});
     xml += Category("TransportLayerControl", {"TLParamsLocked", "GevSCPSPacketSize", "GevSCPD", "GevHeartbeatTimeout"});
 
     xml += StringReg("DeviceVendorName", kManufacturerName, 32, "RO");
@@ -156,6 +166,29 @@ std::string GenicamXml(const XmlLimits& limits) {
     xml += IntReg("TriggerSourceReg", kTriggerSource, "RW");
     xml += CommandNode("TriggerSoftware", "TriggerSoftwareReg");
     xml += IntReg("TriggerSoftwareReg", kTriggerSoftware, "RW");
+
+    // Chunk data: each chunk's features read from the chunk with that id in the block.
+    xml +=
+        "  <Boolean Name=\"ChunkModeActive\">\n    <pIsLocked>TLParamsLocked</pIsLocked>\n"
+        "    <pValue>ChunkModeActiveReg</pValue>\n    <OnValue>1</OnValue>\n    <OffValue>0</OffValue>\n  </Boolean>\n";
+    xml += IntReg("ChunkModeActiveReg", kChunkModeActive, "RW");
+    xml += Enumeration("ChunkSelector", "ChunkSelectorReg", {{"FrameID", 0}, {"Timestamp", 1}}, false);
+    xml += IntReg("ChunkSelectorReg", kChunkSelector, "RW");
+    xml +=
+        "  <Boolean Name=\"ChunkEnable\">\n    <pIsLocked>TLParamsLocked</pIsLocked>\n"
+        "    <pValue>ChunkEnableReg</pValue>\n    <OnValue>1</OnValue>\n    <OffValue>0</OffValue>\n  </Boolean>\n";
+    xml += IntReg("ChunkEnableReg", kChunkEnable, "RW");
+    xml += "  <Port Name=\"ChunkFrameIDPort\">\n    <ChunkID>" + HexDigits(kChunkIdFrameId) + "</ChunkID>\n  </Port>\n";
+    xml +=
+        "  <IntReg Name=\"ChunkFrameID\">\n    <Address>0x0</Address>\n    <Length>8</Length>\n"
+        "    <AccessMode>RO</AccessMode>\n    <pPort>ChunkFrameIDPort</pPort>\n    <Sign>Unsigned</Sign>\n"
+        "    <Endianess>BigEndian</Endianess>\n  </IntReg>\n";
+    xml += "  <Port Name=\"ChunkTimestampPort\">\n    <ChunkID>" + HexDigits(kChunkIdTimestamp) +
+           "</ChunkID>\n  </Port>\n";
+    xml +=
+        "  <IntReg Name=\"ChunkTimestamp\">\n    <Address>0x0</Address>\n    <Length>8</Length>\n"
+        "    <AccessMode>RO</AccessMode>\n    <pPort>ChunkTimestampPort</pPort>\n    <Sign>Unsigned</Sign>\n"
+        "    <Endianess>BigEndian</Endianess>\n  </IntReg>\n";
 
     xml += Integer("TLParamsLocked", "TLParamsLockedReg", 0, 1, 1, false);
     xml += IntReg("TLParamsLockedReg", kTlParamsLocked, "RW");

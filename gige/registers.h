@@ -111,7 +111,10 @@ enum Feature : uint32_t {
     kSensorHeight = kFeatureBase + 0x3C,
     kTriggerSource = kFeatureBase + 0x40,
     kTriggerSelector = kFeatureBase + 0x44,
-    kFeatureEnd = kFeatureBase + 0x48,
+    kChunkModeActive = kFeatureBase + 0x48,
+    kChunkSelector = kFeatureBase + 0x4C,
+    kChunkEnable = kFeatureBase + 0x50,  // of the selected chunk
+    kFeatureEnd = kFeatureBase + 0x54,
 };
 
 constexpr uint32_t kSelectorAcquisitionStart = 1;  // TriggerSelector's entries: FrameStart 0
@@ -123,6 +126,13 @@ constexpr uint8_t kFormatLeader = 1;
 constexpr uint8_t kFormatTrailer = 2;
 constexpr uint8_t kFormatPayload = 3;
 constexpr uint16_t kPayloadImage = 0x0001;
+constexpr uint16_t kPayloadImageWithChunks = 0x4001;
+
+// Chunk data: the image, then each enabled chunk, each followed by its tag (id, length).
+constexpr uint32_t kChunkIdImage = 0xA0000000u;
+constexpr uint32_t kChunkIdFrameId = 0xA0000001u;    // ChunkSelector 0: the block id, 8 bytes
+constexpr uint32_t kChunkIdTimestamp = 0xA0000002u;  // ChunkSelector 1: the time stamp, 8 bytes
+constexpr uint32_t kChunks = 2;
 constexpr uint32_t kStandardOverhead = 20 + 8 + 8;  // IP, UDP, GVSP header
 constexpr uint32_t kExtendedOverhead = 20 + 8 + 20;
 

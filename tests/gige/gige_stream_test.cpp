@@ -1,7 +1,7 @@
 // gvcam's stream through Aravis itself, each case against a camera of its own started by
 // with_gvcam.sh in a loopback namespace (ctest gives the camera's options): at 1 % random packet
 // loss, resend brings every frame whole and true to the picture; a camera that offers no resend
-// gives broken frames at the same loss. A frame comes whole without resend only when none of its
+// gives broken frames at the same loss; chunk data comes with each frame. A frame comes whole without resend only when none of its
 // 182 packets is lost: 0.99^182, about 16 % of them.
 #include <arv.h>
 #include <gtest/gtest.h>
@@ -103,6 +103,54 @@ TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
     EXPECT_EQ(run.resent_packets, 0u);
     // What came whole is still the picture.
     EXPECT_EQ(run.untrue, 0u);
+}
+
+// With chunk mode on, each frame carries its frame ID and time stamp after the image, which
+// Aravis's chunk parser finds and which agree with what the frame's leader said.
+TEST(ChunkTest, FramesCarryTheirFrameIdAndTimestamp) {
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
+    const gint image_bytes = arv_camera_get_payload(camera, &error);
+    ASSERT_TRUE(arv_camera_are_chunks_available(camera, &error));
+    arv_camera_set_chunk_mode(camera, TRUE, &error);
+    arv_camera_set_chunks(camera, "FrameID,Timestamp", &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    const gint payload = arv_camera_get_payload(camera, &error);
+    EXPECT_EQ(payload, image_bytes + 8 + 2 * 16);  // the image's tag, two chunks of 8 bytes with theirs
+    ArvChunkParser* parser = arv_camera_create_chunk_parser(camera);
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    ASSERT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    for (int i = 0; i < 8; ++i) {
+        arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+    }
+    arv_camera_start_acquisition(camera, &error);
+    guint64 previous = 0;
+    for (unsigned received = 0; received < 20; ++received) {
+        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+        ASSERT_NE(buffer, nullptr) << "no frame within 3 s after " << received;
+        ASSERT_EQ(arv_buffer_get_status(buffer), ARV_BUFFER_STATUS_SUCCESS);
+        EXPECT_TRUE(arv_buffer_has_chunks(buffer));
+        const gint64 frame_id = arv_chunk_parser_get_integer_value(parser, buffer, "ChunkFrameID", &error);
+        const gint64 timestamp = arv_chunk_parser_get_integer_value(parser, buffer, "ChunkTimestamp", &error);
+        ASSERT_EQ(error, nullptr) << error->message;
+        EXPECT_EQ(static_cast<guint64>(frame_id), arv_buffer_get_frame_id(buffer));
+        EXPECT_EQ(static_cast<guint64>(timestamp), arv_buffer_get_timestamp(buffer));
+        if (received > 0) {
+            EXPECT_EQ(static_cast<guint64>(frame_id), previous % 65535 + 1);  // 16-bit ids, never 0
+        }
+        previous = static_cast<guint64>(frame_id);
+        size_t size = 0;
+        const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+        EXPECT_EQ(size, static_cast<size_t>(payload));
+        EXPECT_TRUE(IsPicture(pixels, static_cast<size_t>(image_bytes)));
+        arv_stream_push_buffer(stream, buffer);
+    }
+    arv_camera_stop_acquisition(camera, nullptr);
+    g_clear_error(&error);
+    g_object_unref(stream);
+    g_object_unref(parser);
+    g_object_unref(camera);
 }
 
 }  // namespace
