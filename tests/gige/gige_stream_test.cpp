@@ -1,8 +1,8 @@
 // gvcam's stream through Aravis itself, each case against a camera of its own started by
 // with_gvcam.sh in a loopback namespace (ctest gives the camera's options): at 1 % random packet
 // loss, resend brings every frame whole and true to the picture; a camera that offers no resend
-// gives broken frames at the same loss; chunk data comes with each frame. A frame comes whole without resend only when none of its
-// 182 packets is lost: 0.99^182, about 16 % of them.
+// gives broken frames at the same loss; chunk data comes with each frame. A frame comes whole
+// without resend only when none of its 182 packets is lost: 0.99^182, about 16 % of them.
 #include <arv.h>
 #include <gtest/gtest.h>
 

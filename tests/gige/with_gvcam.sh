@@ -5,10 +5,10 @@
 #
 # Every --address among GVCAM_OPTIONS is added to loopback first (127.0.0.1 is there already).
 # gvcam is started before PROGRAM and stopped after it on every path (SIGTERM, then SIGKILL after
-# 2 s; it also dies with this shell); it must answer within 5 s. PROGRAM learns gvcam's process
+# 2 s; it also dies with this shell); it must answer within 5 s, and end cleanly on SIGTERM. PROGRAM learns gvcam's process
 # id from GVCAM_PID and is stopped after GVCAM_TIME_LIMIT seconds (60 unless set). Exit status:
 # PROGRAM's, 77 when no namespace can be made here (the test is then reported as skipped), 1 when
-# gvcam does not come up.
+# gvcam does not come up or does not end cleanly (its output is shown then).
 set -u
 
 if [ -z "${GVCAM_IN_NAMESPACE:-}" ]; then
@@ -97,3 +97,20 @@ GVCAM_PID=$camera
 export GVCAM_PID
 
 timeout --kill-after=5 "${GVCAM_TIME_LIMIT:-60}" "$@"
+status=$?
+kill -TERM "$camera" 2>/dev/null
+i=0
+while kill -0 "$camera" 2>/dev/null && [ $i -lt 50 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+kill -KILL "$camera" 2>/dev/null
+wait "$camera"
+camera_status=$?
+camera=
+if [ "$camera_status" -ne 0 ]; then
+  echo "with_gvcam: gvcam ended with status $camera_status:" >&2
+  cat "$log" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"
