@@ -6,8 +6,14 @@
 #include <arv.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -151,6 +157,69 @@ TEST(ChunkTest, FramesCarryTheirFrameIdAndTimestamp) {
     g_object_unref(stream);
     g_object_unref(parser);
     g_object_unref(camera);
+}
+
+// Complete frames a fresh host gets from the camera within `count` pops (3 s at most each).
+unsigned CompleteFrames(unsigned count) {
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    if (camera == nullptr) {
+        g_clear_error(&error);
+        return 0;
+    }
+    unsigned complete = 0;
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    if (stream != nullptr) {
+        const gint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 8; ++i) {
+            arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+        }
+        arv_camera_start_acquisition(camera, &error);
+        for (unsigned i = 0; i < count; ++i) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+            if (buffer == nullptr) {
+                break;
+            }
+            complete += arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+            arv_stream_push_buffer(stream, buffer);
+        }
+        arv_camera_stop_acquisition(camera, nullptr);
+        g_object_unref(stream);
+    }
+    g_clear_error(&error);
+    g_object_unref(camera);
+    return complete;
+}
+
+// A camera that stops answering (its process stopped, as a camera unplugged) for longer than its
+// heartbeat timeout has let its controller go when it answers again, so a new host takes it and
+// streams; the host it left finds its control lost.
+TEST(ReturnTest, ACameraBackFromSilenceIsTakenAnewAndStreams) {
+    const char* pid_text = std::getenv("GVCAM_PID");
+    ASSERT_NE(pid_text, nullptr);
+    const auto pid = static_cast<pid_t>(std::atoi(pid_text));
+    GError* error = nullptr;
+    ArvCamera* left = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(left, nullptr) << (error != nullptr ? error->message : "");
+    std::atomic<bool> lost{false};  // Aravis tells it from its heartbeat thread
+    g_signal_connect(arv_camera_get_device(left), "control-lost",
+                     G_CALLBACK(+[](ArvDevice*, gpointer flag) { *static_cast<std::atomic<bool>*>(flag) = true; }),
+                     &lost);
+    // The camera's own controller (this host) holds it: a second host is refused.
+    EXPECT_EQ(CompleteFrames(1), 0u);
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // past the 3000 ms heartbeat timeout
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(CompleteFrames(10), 10u);
+    // The host it left learns it on its next heartbeat, within a second and a half.
+    for (int i = 0; i < 30 && !lost; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(lost);
+    g_clear_error(&error);
+    g_object_unref(left);
 }
 
 }  // namespace
