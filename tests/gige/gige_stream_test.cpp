@@ -1,0 +1,225 @@
+// gvcam's stream through Aravis itself, each case against a camera of its own started by
+// with_gvcam.sh in a loopback namespace (ctest gives the camera's options): at 1 % random packet
+// loss, resend brings every frame whole and true to the picture; a camera that offers no resend
+// gives broken frames at the same loss; chunk data comes with each frame. A frame comes whole
+// without resend only when none of its 182 packets is lost: 0.99^182, about 16 % of them.
+#include <arv.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFrames = 100;
+constexpr unsigned kSide = 512;  // the camera's --width and --height
+
+struct StreamRun {
+    unsigned complete = 0;
+    unsigned broken = 0;
+    unsigned untrue = 0;  // whole, yet not the picture the camera draws
+    guint64 resent_packets = 0;
+    guint64 missing_packets = 0;
+};
+
+// Mono8 of gvcam's picture: the upper half a ramp that steps by one a pixel, from wherever the
+// frame's motion put it, the lower half eight bars 64 pixels wide.
+bool IsPicture(const uint8_t* pixels, size_t size) {
+    if (size != static_cast<size_t>(kSide) * kSide) {
+        return false;
+    }
+    for (unsigned y = 0; y < kSide; ++y) {
+        const uint8_t* line = pixels + static_cast<size_t>(y) * kSide;
+        for (unsigned x = 0; x < kSide; ++x) {
+            const unsigned level = y < kSide / 2 ? (line[0] + x) & 0xFF : (65535u - (x / 64 % 8) * 8191u) >> 8;
+            if (line[x] != level || (y > 0 && y < kSide / 2 && line[0] != pixels[0])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+StreamRun Stream() {
+    StreamRun run;
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    EXPECT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
+    if (camera == nullptr) {
+        g_clear_error(&error);
+        return run;
+    }
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    EXPECT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    if (stream != nullptr) {
+        // A generous retention, so that a busy machine delaying the receiving thread does not close
+        // a frame that is still waiting for its resent packets.
+        g_object_set(stream, "frame-retention", 2000000u, nullptr);
+        const gint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 32; ++i) {
+            arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+        }
+        arv_camera_start_acquisition(camera, &error);
+        EXPECT_EQ(error, nullptr) << error->message;
+        for (unsigned received = 0; received < kFrames; ++received) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+            if (buffer == nullptr) {
+                ADD_FAILURE() << "no frame within 3 s after " << received;
+                break;
+            }
+            if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
+                ++run.complete;
+                size_t size = 0;
+                const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+                run.untrue += IsPicture(pixels, size) ? 0 : 1;
+            } else {
+                ++run.broken;
+            }
+            arv_stream_push_buffer(stream, buffer);
+        }
+        arv_camera_stop_acquisition(camera, nullptr);
+        arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &run.resent_packets, &run.missing_packets);
+        g_object_unref(stream);
+    }
+    g_clear_error(&error);
+    g_object_unref(camera);
+    return run;
+}
+
+TEST(ResendTest, EveryFrameComesWholeAtOnePercentLoss) {
+    const StreamRun run = Stream();
+    EXPECT_EQ(run.complete, kFrames) << run.broken << " broken";
+    EXPECT_EQ(run.untrue, 0u);
+    // The loss did happen, and resend made up for it.
+    EXPECT_GT(run.resent_packets, kFrames);
+}
+
+TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
+    const StreamRun run = Stream();
+    EXPECT_EQ(run.complete + run.broken, kFrames);
+    EXPECT_LT(run.complete, kFrames / 2);
+    EXPECT_GT(run.broken, kFrames / 2);
+    EXPECT_EQ(run.resent_packets, 0u);
+    // What came whole is still the picture.
+    EXPECT_EQ(run.untrue, 0u);
+}
+
+// With chunk mode on, each frame carries its frame ID and time stamp after the image, which
+// Aravis's chunk parser finds and which agree with what the frame's leader said.
+TEST(ChunkTest, FramesCarryTheirFrameIdAndTimestamp) {
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
+    const gint image_bytes = arv_camera_get_payload(camera, &error);
+    ASSERT_TRUE(arv_camera_are_chunks_available(camera, &error));
+    arv_camera_set_chunk_mode(camera, TRUE, &error);
+    arv_camera_set_chunks(camera, "FrameID,Timestamp", &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    const gint payload = arv_camera_get_payload(camera, &error);
+    EXPECT_EQ(payload, image_bytes + 8 + 2 * 16);  // the image's tag, two chunks of 8 bytes with theirs
+    ArvChunkParser* parser = arv_camera_create_chunk_parser(camera);
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    ASSERT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    for (int i = 0; i < 8; ++i) {
+        arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+    }
+    arv_camera_start_acquisition(camera, &error);
+    guint64 previous = 0;
+    for (unsigned received = 0; received < 20; ++received) {
+        ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+        ASSERT_NE(buffer, nullptr) << "no frame within 3 s after " << received;
+        ASSERT_EQ(arv_buffer_get_status(buffer), ARV_BUFFER_STATUS_SUCCESS);
+        EXPECT_TRUE(arv_buffer_has_chunks(buffer));
+        const gint64 frame_id = arv_chunk_parser_get_integer_value(parser, buffer, "ChunkFrameID", &error);
+        const gint64 timestamp = arv_chunk_parser_get_integer_value(parser, buffer, "ChunkTimestamp", &error);
+        ASSERT_EQ(error, nullptr) << error->message;
+        EXPECT_EQ(static_cast<guint64>(frame_id), arv_buffer_get_frame_id(buffer));
+        EXPECT_EQ(static_cast<guint64>(timestamp), arv_buffer_get_timestamp(buffer));
+        if (received > 0) {
+            EXPECT_EQ(static_cast<guint64>(frame_id), previous % 65535 + 1);  // 16-bit ids, never 0
+        }
+        previous = static_cast<guint64>(frame_id);
+        size_t size = 0;
+        const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+        EXPECT_EQ(size, static_cast<size_t>(payload));
+        EXPECT_TRUE(IsPicture(pixels, static_cast<size_t>(image_bytes)));
+        arv_stream_push_buffer(stream, buffer);
+    }
+    arv_camera_stop_acquisition(camera, nullptr);
+    g_clear_error(&error);
+    g_object_unref(stream);
+    g_object_unref(parser);
+    g_object_unref(camera);
+}
+
+// Complete frames a fresh host gets from the camera within `count` pops (3 s at most each).
+unsigned CompleteFrames(unsigned count) {
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    if (camera == nullptr) {
+        g_clear_error(&error);
+        return 0;
+    }
+    unsigned complete = 0;
+    ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+    if (stream != nullptr) {
+        const gint payload = arv_camera_get_payload(camera, &error);
+        for (int i = 0; i < 8; ++i) {
+            arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+        }
+        arv_camera_start_acquisition(camera, &error);
+        for (unsigned i = 0; i < count; ++i) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+            if (buffer == nullptr) {
+                break;
+            }
+            complete += arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS ? 1 : 0;
+            arv_stream_push_buffer(stream, buffer);
+        }
+        arv_camera_stop_acquisition(camera, nullptr);
+        g_object_unref(stream);
+    }
+    g_clear_error(&error);
+    g_object_unref(camera);
+    return complete;
+}
+
+// A camera that stops answering (its process stopped, as a camera unplugged) for longer than its
+// heartbeat timeout has let its controller go when it answers again, so a new host takes it and
+// streams; the host it left finds its control lost.
+TEST(ReturnTest, ACameraBackFromSilenceIsTakenAnewAndStreams) {
+    const char* pid_text = std::getenv("GVCAM_PID");
+    ASSERT_NE(pid_text, nullptr);
+    const auto pid = static_cast<pid_t>(std::atoi(pid_text));
+    GError* error = nullptr;
+    ArvCamera* left = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(left, nullptr) << (error != nullptr ? error->message : "");
+    std::atomic<bool> lost{false};  // Aravis tells it from its heartbeat thread
+    g_signal_connect(arv_camera_get_device(left), "control-lost",
+                     G_CALLBACK(+[](ArvDevice*, gpointer flag) { *static_cast<std::atomic<bool>*>(flag) = true; }),
+                     &lost);
+    // The camera's own controller (this host) holds it: a second host is refused.
+    EXPECT_EQ(CompleteFrames(1), 0u);
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));  // past the 3000 ms heartbeat timeout
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_EQ(CompleteFrames(10), 10u);
+    // The host it left learns it on its next heartbeat, within a second and a half.
+    for (int i = 0; i < 30 && !lost; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(lost);
+    g_clear_error(&error);
+    g_object_unref(left);
+}
+
+}  // namespace

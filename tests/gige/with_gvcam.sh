@@ -1,0 +1,116 @@
+#!/bin/sh
+# with_gvcam.sh GVCAM [GVCAM_OPTION...] -- PROGRAM [ARGUMENT...] - runs PROGRAM beside gvcam, both
+# inside a network namespace of their own that holds nothing but loopback, so that no GigE Vision
+# packet (discovery broadcasts included) can leave the machine.
+#
+# Every --address among GVCAM_OPTIONS is added to loopback first (127.0.0.1 is there already).
+# gvcam is started before PROGRAM and stopped after it on every path (SIGTERM, then SIGKILL after
+# 2 s; it also dies with this shell); it must answer within 5 s, and end cleanly on SIGTERM. PROGRAM learns gvcam's process
+# id from GVCAM_PID and is stopped after GVCAM_TIME_LIMIT seconds (60 unless set). Exit status:
+# PROGRAM's, 77 when no namespace can be made here (the test is then reported as skipped), 1 when
+# gvcam does not come up or does not end cleanly (its output is shown then).
+set -u
+
+if [ -z "${GVCAM_IN_NAMESPACE:-}" ]; then
+  if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
+    echo "with_gvcam: unshare and ip (util-linux, iproute2) are needed" >&2
+    exit 77
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    namespace="unshare --net"
+  else
+    namespace="unshare --map-root-user --net"
+  fi
+  if ! $namespace true 2>/dev/null; then
+    echo "with_gvcam: cannot create a network namespace here" >&2
+    exit 77
+  fi
+  GVCAM_IN_NAMESPACE=1 exec $namespace sh "$0" "$@"
+fi
+
+gvcam=$1
+shift
+camera_options=
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+  camera_options="$camera_options $1"
+  shift
+done
+if [ $# -eq 0 ]; then
+  echo "with_gvcam: no -- PROGRAM given" >&2
+  exit 2
+fi
+shift
+
+ip link set lo up || exit 1
+# Nothing but loopback, or nothing runs.
+links=$(ip -o link show | wc -l)
+if [ "$links" -ne 1 ] || ! ip -o link show lo >/dev/null 2>&1; then
+  echo "with_gvcam: the namespace holds more than loopback:" >&2
+  ip -o link show >&2
+  exit 1
+fi
+expected=0
+next_is_address=
+for option in $camera_options; do
+  if [ -n "$next_is_address" ]; then
+    [ "$option" = 127.0.0.1 ] || ip addr add "$option/8" dev lo || exit 1
+    expected=$((expected + 1))
+    next_is_address=
+  elif [ "$option" = --address ]; then
+    next_is_address=1
+  fi
+done
+[ "$expected" -gt 0 ] || expected=1
+
+log=$(mktemp)
+camera=
+stop_camera() {
+  if [ -n "$camera" ]; then
+    kill -TERM "$camera" 2>/dev/null
+    i=0
+    while kill -0 "$camera" 2>/dev/null && [ $i -lt 20 ]; do
+      sleep 0.1
+      i=$((i + 1))
+    done
+    kill -KILL "$camera" 2>/dev/null
+    wait "$camera" 2>/dev/null
+  fi
+  rm -f "$log"
+}
+trap stop_camera EXIT
+trap 'exit 143' INT TERM
+
+# shellcheck disable=SC2086
+setpriv --pdeathsig KILL "$gvcam" $camera_options >"$log" 2>&1 &
+camera=$!
+i=0
+until [ "$(grep -c '^gvcam: .* at ' "$log")" -ge "$expected" ]; do
+  if ! kill -0 "$camera" 2>/dev/null || [ $i -ge 50 ]; then
+    echo "with_gvcam: gvcam did not come up:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  sleep 0.1
+  i=$((i + 1))
+done
+GVCAM_PID=$camera
+export GVCAM_PID
+
+timeout --kill-after=5 "${GVCAM_TIME_LIMIT:-60}" "$@"
+status=$?
+kill -TERM "$camera" 2>/dev/null
+i=0
+while kill -0 "$camera" 2>/dev/null && [ $i -lt 50 ]; do
+  sleep 0.1
+  i=$((i + 1))
+done
+kill -KILL "$camera" 2>/dev/null
+wait "$camera"
+camera_status=$?
+camera=
+if [ "$camera_status" -ne 0 ]; then
+  echo "with_gvcam: gvcam ended with status $camera_status:" >&2
+  cat "$log" >&2
+  [ "$status" -ne 0 ] || status=1
+fi
+exit "$status"
