@@ -64,6 +64,7 @@ bool CloseOpenCameras(const char* label, const CloseMessages& messages) {
 // that returns into it then faults).
 void LeaveToTheEnd(const char* holder) {
     AdapterLog(__LINE__, "%s: %s still held by another thread. Nothing is closed or freed.\n", "Exit", holder);
+    g_sessionLeft = true;
     (void)platform::KeepOwnModuleMapped();
 }
 
@@ -114,6 +115,7 @@ void Exit() {
             LogAtProcessEnd();
             return;
         }
+        if (g_sessionLeft) return;
         g_exitHandlerRunning = true;
         // A host thread inside a callback (its `main` returned meanwhile, or it unloads the
         // library under its own callback) holds the API mutex for as long as the callback runs.
