@@ -190,7 +190,10 @@ TEST(UnloadWhileBusy, AHostThreadHoldsTheApiMutexPastTheExitHandlersWait) {
              {"KvxCameraClose(", "KvxCaptureQueueFlush(", "KvxFrameRevokeAll(", "KvxCaptureEnd(", "KvxShutdown("})
             EXPECT_NE(line->rfind(ending, 0), 0u) << *line;
     }
-    EXPECT_EQ(CountContaining(journal, "\"Slow\") -> 0"), kUnloadKeepsTheAdapterMapped ? 1u : 0u);
+    const auto slowRuns = std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
+        return line.rfind("KvxFeatureCommandRun(", 0) == 0 && line.find("\"Slow\") -> 0") != std::string::npos;
+    });
+    EXPECT_EQ(slowRuns, kUnloadKeepsTheAdapterMapped ? 1 : 0) << "the slow run ended after the unload";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),
