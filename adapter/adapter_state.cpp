@@ -30,6 +30,7 @@ Lasting<std::unique_ptr<AdapterSession>> g_sessionStorage;
 LoadTimeState& g_loaded = g_loadedStorage.Get();
 std::unique_ptr<AdapterSession>& g_session = g_sessionStorage.Get();
 std::atomic<bool> g_exitHandlerRunning{false};
+std::atomic<bool> g_sessionLeft{false};
 
 void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t streamHandle, KvxFrame_t* frame) {
     try {

@@ -57,5 +57,9 @@ std::unique_lock<std::mutex> TakeApiMutex(std::chrono::milliseconds wait);
 std::chrono::milliseconds FrameLockWait();
 // Set by the exit handler for its run.
 extern std::atomic<bool> g_exitHandlerRunning;
+// Set when the exit handler left the session to a thread still inside the adapter, until the next
+// initialisation: the handler, registered once by every initialisation, runs as often at the
+// unload or the process's end, and its later runs leave at once what the first one left.
+extern std::atomic<bool> g_sessionLeft;
 
 }  // namespace adapter

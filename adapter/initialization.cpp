@@ -84,6 +84,8 @@ void InitializeAdapter() {
     listAdapters();
     AdapterLog(__LINE__, "%s: Accessing channelID %d...\n", kEntryLabel, 0);
 
+    // A session an earlier exit handler left is ended by this start as any other.
+    g_sessionLeft = false;
     const std::filesystem::path sdkHome = GetKvxApiPath();
     CheckTriggerModel();
     BindAndStartSdk(sdkHome);

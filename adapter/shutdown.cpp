@@ -58,9 +58,14 @@ bool CloseOpenCameras(const char* label, const CloseMessages& messages) {
 
 // The exit handler's rule: it touches the session only while it holds the API mutex and gets the
 // frame mutex in time; else another thread may still use the session, which is left as it is to
-// the process's end (or to the unload), told in the log while the log can still be written.
+// the process's end (or to the unload), told in the log while the log can still be written. At an
+// unload the thread also comes back into the adapter's code: where the platform can, the library
+// stays mapped for it (on Windows; glibc unmaps it whatever the handler does, and a host thread
+// that returns into it then faults).
 void LeaveToTheEnd(const char* holder) {
     AdapterLog(__LINE__, "%s: %s still held by another thread. Nothing is closed or freed.\n", "Exit", holder);
+    g_sessionLeft = true;
+    (void)platform::KeepOwnModuleMapped();
 }
 
 }  // namespace
@@ -110,6 +115,7 @@ void Exit() {
             LogAtProcessEnd();
             return;
         }
+        if (g_sessionLeft) return;
         g_exitHandlerRunning = true;
         // A host thread inside a callback (its `main` returned meanwhile, or it unloads the
         // library under its own callback) holds the API mutex for as long as the callback runs.

@@ -13,13 +13,16 @@
 // a TLS slot at each round, and the process has 1,088 slots. So when the DLL is freed (not at
 // process end), the last of its exit handlers detaches the unloading thread from the runtime as
 // that thread's end would, frees the slot that this left empty, and frees the C++ library's
-// emergency pool for exceptions, the one allocation of its own that it never gives back.
+// emergency pool for exceptions, the one allocation of its own that it never gives back; unless
+// the exit handler kept the DLL mapped for a host thread still inside it, which goes on using both.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
 #include <cstdlib>
+
+#include "platform/platform.h"
 
 #if defined(__MINGW32__) && __has_include(<pthread.h>)
 #include <pthread.h>
@@ -58,7 +61,8 @@ PIMAGE_TLS_CALLBACK* TlsCallbacks() {
 constexpr DWORD kTlsSlots = 1088;
 
 void DetachUnloadingThreadFromRuntime() {
-    if (!g_unloadedByTheHost) return;
+    // A DLL the exit handler kept mapped (a host thread still inside it) keeps its runtime too.
+    if (!g_unloadedByTheHost || platform::OwnModuleKept()) return;
     PIMAGE_TLS_CALLBACK* callbacks = TlsCallbacks();
     if (!callbacks) return;
     // Makes sure this thread has its record, so that the slot holding it shows below even when

@@ -95,4 +95,14 @@ Elevation QueryProcessElevation();
 // exit handlers), where a thread's end would wait for this thread; always false on POSIX.
 bool LoaderLockHeldHere();
 
+// --- The library's own module --------------------------------------------------------------------
+// Keeps the library this code is linked into mapped until the process ends, for a thread that is
+// still running in it when its host unloads it. On Windows the module is pinned (allowed under
+// the loader lock, from a FreeLibrary's exit handlers too); true when it is kept. False on POSIX,
+// where it would be wanted: glibc's dlclose settles what it unmaps before it runs the library's
+// exit handlers, and a dlopen with RTLD_NODELETE from inside them is granted and changes nothing.
+bool KeepOwnModuleMapped();
+// True once KeepOwnModuleMapped kept it.
+bool OwnModuleKept();
+
 }  // namespace platform

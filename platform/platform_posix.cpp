@@ -166,6 +166,10 @@ bool ProcessIsTerminating() { return false; }
 
 bool LoaderLockHeldHere() { return false; }
 
+bool KeepOwnModuleMapped() { return false; }
+
+bool OwnModuleKept() { return false; }
+
 // --- The running process -----------------------------------------------------------------------
 
 std::string ProcessImagePath() {

@@ -13,6 +13,7 @@
 #include <share.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -201,6 +202,20 @@ bool LoaderLockHeldHere() {
     // Only this thread can have made itself the owner, so the unlocked read cannot mislead.
     return g_loader.loaderLock && HandleToULong(g_loader.loaderLock->OwningThread) == GetCurrentThreadId();
 }
+
+namespace {
+std::atomic<bool> g_ownModuleKept{false};
+}  // namespace
+
+bool KeepOwnModuleMapped() {
+    HMODULE module = nullptr;
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS;
+    if (!GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(&KeepOwnModuleMapped), &module)) return false;
+    g_ownModuleKept = true;
+    return true;
+}
+
+bool OwnModuleKept() { return g_ownModuleKept.load(); }
 
 // --- The running process -----------------------------------------------------------------------
 

@@ -401,6 +401,8 @@ std::vector<FaultDef> ParseFaults(const json& faults) {
         fault.status = GetInt32(item, "status", -1, where);
         fault.times = GetInt32(item, "times", -1, where);
         fault.skip = GetInt32(item, "skip", 0, where);
+        fault.delayMs = GetInt32(item, "delay", 0, where);
+        if (fault.delayMs < 0) Fail(where, "\"delay\" must not be negative");
         result.push_back(fault);
     }
     return result;

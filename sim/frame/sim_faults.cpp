@@ -4,8 +4,10 @@
 #include "sim/frame/sim_immortal.h"
 #include "sim/frame/sim_lock.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace kvxsim {
 
@@ -56,6 +58,13 @@ void Faults::ReplaceConfigured(const std::vector<FaultDef>& faults) {
 }
 
 bool Faults::Hit(const char* entry, const char* feature, int32_t* status) {
+    int32_t delayMs = 0;
+    const bool answered = Consume(entry, feature, status, &delayMs);
+    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    return answered;
+}
+
+bool Faults::Consume(const char* entry, const char* feature, int32_t* status, int32_t* delayMs) {
     ExitSafeLock lock(table_->mutex);
     for (auto it = table_->faults.begin(); it != table_->faults.end(); ++it) {
         const FaultDef& def = it->def;
@@ -66,9 +75,13 @@ bool Faults::Hit(const char* entry, const char* feature, int32_t* status) {
             --it->def.skip;
             continue;
         }
-        *status = def.status;
+        const bool slow = def.delayMs > 0;
+        if (slow)
+            *delayMs = def.delayMs;
+        else
+            *status = def.status;
         if (it->def.times > 0 && --it->def.times == 0) table_->faults.erase(it);
-        return true;
+        return !slow;
     }
     return false;
 }

@@ -7,6 +7,11 @@
 //   adapter_scenario end-acquiring       (each camera opened, started and seen to deliver)
 //   adapter_scenario end-busy          hand out, then end while one host thread runs the command
 //                                      "Hang" (which never completes) and another reads, in loops
+//   adapter_scenario unload-busy       hand out, then unload while a host thread is inside the
+//                                      command "Slow" (the simulator delays its run well beyond the
+//                                      exit handler's wait), and end without waiting for it
+//   adapter_scenario unload-busy-return  the same, and then wait for the thread's call to return
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -61,15 +66,32 @@ void StartBusyThreads(VideoChannelDescriptor& descriptor) {
     }).detach();
 }
 
+// A host thread that opens channel 0's camera (a read does) and then runs the command "Slow",
+// which stays in the SDK a while; `inside` is set between the two, `answer` once it returned.
+std::atomic<bool> inside{false};
+std::atomic<int> answer{-1};
+std::thread StartSlowCommand(VideoChannelDescriptor& descriptor) {
+    return std::thread([&descriptor] {
+        char errorText[kHostTextSize] = {};
+        char value[kHostTextSize] = {};
+        descriptor.ReadValue(errorText, 0, "Width", value);
+        inside = true;
+        answer = static_cast<int>(descriptor.ExecuteCommand(errorText, 0, "Slow"));
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc == 2 ? argv[1] : "";
-    const bool unload = mode == "unload" || mode == "unload-acquiring";
+    const bool slow = mode == "unload-busy" || mode == "unload-busy-return";
+    const bool unload = mode == "unload" || mode == "unload-acquiring" || slow;
     const bool acquiring = mode == "unload-acquiring" || mode == "end-acquiring";
     const bool busy = mode == "end-busy";
     if (!unload && !acquiring && !busy && mode != "end") {
-        std::fprintf(stderr, "usage: adapter_scenario unload|end|unload-acquiring|end-acquiring|end-busy\n");
+        std::fprintf(stderr,
+                     "usage: adapter_scenario "
+                     "unload|end|unload-acquiring|end-acquiring|end-busy|unload-busy|unload-busy-return\n");
         return 2;
     }
     adapter = new AdapterLibrary(AdapterLibrary::DefaultPath());
@@ -95,11 +117,29 @@ int main(int argc, char** argv) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::printf("ending while busy\n");
     }
+    std::thread slowThread;
+    if (slow && channels > 0) {
+        slowThread = StartSlowCommand((*descriptors)[0]);
+        while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // Long enough for the thread to be inside the command's run, short beside its delay.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::printf("unloading while busy\n");
+    }
     std::fflush(stdout);
     if (unload) {
         delete adapter;  // unloads: the adapter's exit handler runs inside
         adapter = nullptr;
         std::printf("unloaded\n");
+    }
+    if (slowThread.joinable()) {
+        if (mode == "unload-busy-return") {
+            slowThread.join();
+            std::printf("the slow command answered %d\n", answer.load());
+            std::fflush(stdout);
+            return answer == 0 ? 0 : 5;
+        }
+        // The process ends with the thread still inside the SDK.
+        slowThread.detach();
     }
     // "end": the library stays loaded until the process ends.
     return 0;

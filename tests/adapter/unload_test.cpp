@@ -28,6 +28,14 @@ constexpr bool kProcessEndSkipsTheSdk = true;
 #else
 constexpr bool kProcessEndSkipsTheSdk = false;
 #endif
+// An exit handler that leaves the session to a host thread still inside the adapter at an unload
+// keeps the DLL mapped for it on Windows; glibc's dlclose unmaps the library whatever its exit
+// handlers do, so there a thread that came back into the adapter's code would fault.
+#ifdef _WIN32
+constexpr bool kUnloadKeepsTheAdapterMapped = true;
+#else
+constexpr bool kUnloadKeepsTheAdapterMapped = false;
+#endif
 
 class ExitHandlerTest : public ::testing::TestWithParam<ExitRow> {
 protected:
@@ -146,6 +154,46 @@ TEST(ExitWhileBusy, HostThreadsStillInsideCallbacksAtTheProcessEnd) {
                                        [](const std::string& line) { return line.rfind("KvxShutdown(", 0) == 0; });
     const auto after = shutdown == journal.end() ? 0 : journal.end() - shutdown - 1;
     EXPECT_EQ(after, 0) << "journal lines after the SDK's shutdown";
+}
+
+// The host unloads the adapter while one of its threads is inside a callback, in an SDK call the
+// simulator holds for 6 s: the exit handler waits its 2 s for the API mutex and then closes,
+// frees and shuts down nothing under the thread, the SDK staying loaded with the session. Where
+// the adapter stays mapped the thread's call returns and answers; elsewhere the process ends,
+// with its own code, while the thread is still inside the SDK.
+TEST(UnloadWhileBusy, AHostThreadHoldsTheApiMutexPastTheExitHandlersWait) {
+    harness::TestEnvironment env;
+    SimCamera camera;
+    camera.features += R"(, {"name": "Slow", "type": "Command"})";
+    env.UseConfigFile(ConfigJson(
+        {camera}, R"("faults": [{"entry": "KvxFeatureCommandRun", "feature": "Slow", "delay": 6000, "times": 1}])"));
+    const char* mode = kUnloadKeepsTheAdapterMapped ? "unload-busy-return" : "unload-busy";
+    EXPECT_EQ(harness::ExitCode(platform::RunProcess(harness::JoinPath(harness::BinDirectory(), ADAPTER_SCENARIO_FILE),
+                                                     mode, kScenarioTimeoutMs)),
+              0)
+        << "no crash, and on Windows the slow command answered 0";
+
+    const std::vector<std::string> log = env.LogMessages();
+    EXPECT_EQ(CountContaining(log, "Exit: The API mutex is still held by another thread. Nothing is closed or freed."),
+              1u);
+    EXPECT_EQ(CountContaining(log, "Exit: Camera CLOSED"), 0u);
+    EXPECT_EQ(CountContaining(log, "ShutdownAdapter"), 0u);
+    EXPECT_EQ(CountContaining(log, "CAdapterData::Free"), 0u);
+    // The thread's camera opening is the last opening; nothing of the session is ended after it.
+    const std::vector<std::string> journal = env.JournalFileLines();
+    const auto opened = std::find_if(journal.rbegin(), journal.rend(), [](const std::string& line) {
+                            return line.rfind("KvxCameraOpen(", 0) == 0;
+                        }).base();
+    ASSERT_NE(opened, journal.begin()) << "the busy thread opened its camera";
+    for (auto line = opened; line != journal.end(); ++line) {
+        for (const char* ending :
+             {"KvxCameraClose(", "KvxCaptureQueueFlush(", "KvxFrameRevokeAll(", "KvxCaptureEnd(", "KvxShutdown("})
+            EXPECT_NE(line->rfind(ending, 0), 0u) << *line;
+    }
+    const auto slowRuns = std::count_if(journal.begin(), journal.end(), [](const std::string& line) {
+        return line.rfind("KvxFeatureCommandRun(", 0) == 0 && line.find("\"Slow\") -> 0") != std::string::npos;
+    });
+    EXPECT_EQ(slowRuns, kUnloadKeepsTheAdapterMapped ? 1 : 0) << "the slow run ended after the unload";
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ExitHandlerTest, ::testing::Values(ExitRow{"unload"}, ExitRow{"end"}),

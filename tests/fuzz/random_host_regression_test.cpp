@@ -2,10 +2,13 @@
 // as cases of the ordinary suite: each replays through the host's door and every invariant holds.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "platform/support/support.h"
 #include "tests/fuzz/random_host_run.h"
 #include "tests/fuzz/random_host_steps.h"
+#include "tests/harness/host_harness.h"
 
 namespace {
 
@@ -128,5 +131,45 @@ t0 Execute ch=1 a=0 b=0 c=0 'AcquisitionStop' ''
 t0 Fetch ch=2 a=44 b=0 c=0 '' ''
 )");
 }
+
+// Not a seed's: the shortest lists for each busy ending. A host thread is still inside a callback
+// while the host unloads the adapter, or while the process ends: the list runs in a process of
+// its own, which ends with its own code and without a sanitizer's report.
+struct BusyEnding {
+    const char* ending;
+    const char* covered;
+};
+void PrintTo(const BusyEnding& row, std::ostream* out) { *out << row.ending; }
+
+class RandomHostBusyEnding : public ::testing::TestWithParam<BusyEnding> {};
+
+TEST_P(RandomHostBusyEnding, TheProcessEndsWithItsOwnCode) {
+    harness::TestEnvironment env;
+    const std::string list = env.TempDir() + "/steps.txt", out = env.TempDir() + "/out.txt",
+                      err = env.TempDir() + "/err.txt";
+    std::ofstream(list, std::ios::binary) << "seed 0 threads 1\nending " << GetParam().ending << R"(
+camera 'DEV_RH0000' 64 14 'Mono8' 'Software' 0 0 0 0 1
+t0 HandOut ch=0 a=0 b=0 c=0 '' ''
+t0 Start ch=0 a=0 b=0 c=0 '' ''
+)";
+    const platform::ProcessResult result = platform::RunProcessWithOutput(
+        harness::JoinPath(harness::BinDirectory(), RANDOM_HOST_FILE), "--replay " + list, 60000, {out, err});
+    std::ifstream outFile(out, std::ios::binary), errFile(err, std::ios::binary);
+    const std::string output((std::istreambuf_iterator<char>(outFile)), std::istreambuf_iterator<char>());
+    const std::string errors((std::istreambuf_iterator<char>(errFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(result.exitCode, 0) << result.reason << "\n" << output << errors;
+    EXPECT_TRUE(result.reason.empty()) << result.reason;
+    EXPECT_NE(output.find(GetParam().covered), std::string::npos) << output;
+    for (const char* report : {"Sanitizer", "runtime error"})
+        EXPECT_EQ(errors.find(report), std::string::npos) << errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, RandomHostBusyEnding,
+                         ::testing::Values(BusyEnding{"busy-unload", "busy unloads=1;"},
+                                           BusyEnding{"busy-end", "busy ends=1;"}),
+                         [](const ::testing::TestParamInfo<BusyEnding>& info) {
+                             return std::string(info.param.ending == std::string("busy-end") ? "ProcessEnd"
+                                                                                             : "LibraryUnload");
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,7 @@ public:
     }
 
     Outcome Run();
+    const std::string& TempDir() const { return env_.TempDir(); }
 
 private:
     // --- running -------------------------------------------------------------------------------
@@ -121,6 +123,8 @@ private:
     bool StopFailureLoggedSince(size_t offset);
     size_t LogSize();
     void ClosingSession(size_t index);
+    // The busy endings: a new session, and a host thread left inside the command "Linger".
+    void Linger(size_t index);
 
     const Sequence& sequence_;
     harness::TestEnvironment env_;
@@ -161,6 +165,7 @@ Outcome Runner::Run() {
         begin = i + 1;
     }
     if (!Failed()) ClosingSession(steps.size());
+    if (!Failed() && sequence_.ending != Ending::kUnload) Linger(steps.size());
     done_ = true;
     watchdog.join();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -862,11 +867,62 @@ void Runner::ClosingSession(size_t index) {
     Count("closing sessions");
 }
 
+// After the closing session, the SDK holds the command "Linger" for 10 s, and a host thread of a
+// new session runs it; once it is inside, the host unloads the adapter (or returns, and the
+// process ends). Its thread still holds the API mutex when the exit handler's wait runs out: the
+// handler says it leaves everything, and no SDK call ends the session under the thread (checked
+// here after an unload). That the process then ends with its own code, with no sanitizer report,
+// and at the process end too, is for whoever started it to see (`--seeds`, the regression case).
+void Runner::Linger(size_t index) {
+    sim_.LoadConfiguration(ConfigurationJson(sequence_.cameras, true));
+    Step handOut;
+    handOut.op = Op::HandOut;
+    HandOut(index, handOut);
+    VideoChannelDescriptor* descriptor = DescriptorFor(0);
+    if (Failed() || !descriptor) return;
+    sim_.ClearJournal();
+    const size_t offset = LogSize();
+    static std::atomic<bool> inside{false};
+    // Detached: the thread is still inside the adapter when this process ends.
+    std::thread([descriptor] {
+        harness::HostText text;
+        inside = true;
+        (void)descriptor->ExecuteCommand(text.get(), 0, "Linger");
+    }).detach();
+    while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Long enough for the thread to be inside the command's run, short beside its 10 s.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Count(sequence_.ending == Ending::kBusyUnload ? "busy unloads" : "busy ends");
+    if (sequence_.ending != Ending::kBusyUnload) return;
+    host_.Unload();
+    if (!LogSince(offset, "Exit", "The API mutex is still held by another thread. Nothing is closed or freed."))
+        Fail(index, "the exit handler did not leave the session to the thread still inside a callback", "busy-end");
+    for (const std::string& line : sim_.Journal()) {
+        for (const char* ending :
+             {"KvxCameraClose(", "KvxCaptureQueueFlush(", "KvxFrameRevokeAll(", "KvxCaptureEnd(", "KvxShutdown("})
+            if (line.rfind(ending, 0) == 0)
+                Fail(index, "the unload ended the session under a thread still inside a callback: " + line, "busy-end");
+    }
+}
+
+// A sequence whose host thread is left inside the adapter keeps everything that thread uses (its
+// descriptor, the adapter loaded for a busy end) to the process's end; only its folder goes then.
+Runner* g_lasting = nullptr;
+void RemoveLastingFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(g_lasting->TempDir(), ignored);
+}
+
 }  // namespace
 
 Outcome RunSequence(const Sequence& sequence) {
-    Runner runner(sequence);
-    return runner.Run();
+    auto runner = std::make_unique<Runner>(sequence);
+    Outcome outcome = runner->Run();
+    if (sequence.ending != Ending::kUnload && !g_lasting) {
+        g_lasting = runner.release();
+        (void)std::atexit(RemoveLastingFolder);
+    }
+    return outcome;
 }
 
 }  // namespace randomhost

@@ -385,6 +385,9 @@ Sequence DrawSequence(uint64_t seed, size_t stepCount, int threads) {
             sequence.steps.push_back(DrawStep(random, sequence, listed));
         if (i % 12 == 11) sequence.steps.push_back(Step{});  // a checkpoint
     }
+    // Drawn after the steps, so that a seed's steps stay what they were.
+    const int64_t ending = random.Below(10);
+    sequence.ending = ending == 0 ? Ending::kBusyUnload : ending == 1 ? Ending::kBusyEnd : Ending::kUnload;
     return sequence;
 }
 
@@ -398,6 +401,8 @@ std::string Describe(const Step& step) {
 std::string FormatSequence(const Sequence& sequence) {
     std::ostringstream out;
     out << "seed " << sequence.seed << " threads " << sequence.threads << "\n";
+    if (sequence.ending != Ending::kUnload)
+        out << "ending " << (sequence.ending == Ending::kBusyUnload ? "busy-unload" : "busy-end") << "\n";
     for (const CameraSpec& c : sequence.cameras) {
         out << "camera " << Escaped(c.id) << " " << c.width << " " << c.height << " " << Escaped(c.pixelFormat) << " "
             << Escaped(c.trigger) << " " << c.frameRate << " " << c.incompleteEvery << " " << c.chunkBytes << " "
@@ -420,6 +425,11 @@ bool ParseSequence(const std::string& text, Sequence& sequence) {
         if (head == "seed") {
             std::string label;
             words >> sequence.seed >> label >> sequence.threads;
+        } else if (head == "ending") {
+            std::string ending;
+            words >> ending;
+            if (ending != "busy-unload" && ending != "busy-end") return false;
+            sequence.ending = ending == "busy-unload" ? Ending::kBusyUnload : Ending::kBusyEnd;
         } else if (head == "camera") {
             CameraSpec c;
             std::string id, format, trigger;
@@ -466,7 +476,8 @@ std::string CameraJson(const CameraSpec& spec) {
         {"name": "AcquisitionMode", "type": "Enum", "entries": ["Continuous", {"name": "SingleFrame", "available": false}]},
         {"name": "LUTData", "type": "Raw"},
         {"name": "Nothing", "type": "None"},
-        {"name": "Slow", "type": "Command", "completion": 120},)";
+        {"name": "Slow", "type": "Command", "completion": 120},
+        {"name": "Linger", "type": "Command"},)";
     camera.capture = "\"frameRate\": " + std::to_string(spec.frameRate) +
                      ", \"incompleteEvery\": " + std::to_string(spec.incompleteEvery) +
                      ", \"chunkBytes\": " + std::to_string(spec.chunkBytes) +
@@ -474,10 +485,12 @@ std::string CameraJson(const CameraSpec& spec) {
     return harness::CameraJson(harness::ToSimCamera(camera));
 }
 
-std::string ConfigurationJson(const std::vector<CameraSpec>& cameras) {
+std::string ConfigurationJson(const std::vector<CameraSpec>& cameras, bool lingering) {
     std::string json = "{\"cameras\": [";
     for (size_t i = 0; i < cameras.size(); ++i) json += (i ? ", " : "") + CameraJson(cameras[i]);
-    return json + "]}";
+    json += "]";
+    if (lingering) json += R"(, "faults": [{"entry": "KvxFeatureCommandRun", "feature": "Linger", "delay": 10000}])";
+    return json + "}";
 }
 
 }  // namespace randomhost

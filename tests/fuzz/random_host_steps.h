@@ -72,9 +72,15 @@ struct CameraSpec {
     bool leftOpen = true;
 };
 
+// How a sequence ends, after its closing session: the host unloads the adapter as usual, or one
+// of its threads is still inside a callback (a command the SDK holds for 10 s) while the host
+// unloads the adapter or while the process ends with the adapter loaded.
+enum class Ending { kUnload, kBusyUnload, kBusyEnd };
+
 struct Sequence {
     uint64_t seed = 0;
     int threads = 1;
+    Ending ending = Ending::kUnload;
     std::vector<CameraSpec> cameras;
     std::vector<Step> steps;
 };
@@ -87,7 +93,9 @@ bool ParseSequence(const std::string& text, Sequence& sequence);
 std::string Describe(const Step& step);
 
 // The simulator configuration of the cameras, and the one where the camera `lost` is gone.
-std::string ConfigurationJson(const std::vector<CameraSpec>& cameras);
+// With `lingering`, the SDK holds every run of the command "Linger" (which every drawn camera
+// has) for 10 s.
+std::string ConfigurationJson(const std::vector<CameraSpec>& cameras, bool lingering = false);
 std::string CameraJson(const CameraSpec& camera);
 // The names of the features every drawn camera has, and the entries of its PixelFormat.
 const std::vector<std::string>& CameraFeatureNames();

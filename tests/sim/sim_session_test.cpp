@@ -1,4 +1,5 @@
 // sim_session_test.cpp - the journal, injected faults, and the start count with its worker.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -164,6 +165,7 @@ TEST_F(SimFaults, HitByEntryOrFeatureForTheirCountAndLeaveOutputsAlone) {
     sdk.InjectFault("KvxFeatureIntSet", nullptr, KvxErrorBusy, -1);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sdk.KvxFeatureIntSet(camera, i % 2 ? "Width" : "Height", 64), KvxErrorBusy);
     sdk.ClearFaults();
+    sdk.ClearJournal();
     ASSERT_EQ(sdk.KvxFeatureIntGet(camera, "Height", &value), KvxErrorSuccess);
     EXPECT_EQ(value, 1216);
     EXPECT_EQ(sdk.KvxFeatureIntSet(camera, "Height", 64), KvxErrorSuccess);
@@ -216,6 +218,42 @@ TEST_F(SimFaults, AConfigurationBringsItsFaultsAtLoad) {
     ASSERT_EQ(sdk.LoadConfiguration(R"({"cameras": [{"id": "A"}]})"), 0);
     EXPECT_EQ(sdk.KvxFeatureStringGet(Info("A").transportLayer, "TLVendorName", text, 64, &filled), KvxErrorNotFound);
     EXPECT_EQ(sdk.KvxCamerasList(nullptr, 0, &filled, 80), KvxErrorTimeout);
+}
+
+// A delay is a slow call, not a failure: its hits pause and then work, for their count, and a
+// thread paused in one holds none of the simulator's locks.
+TEST_F(SimFaults, ADelayPausesItsCallsAndThenTheyWork) {
+    ClearSimEnvironment();
+    ASSERT_TRUE(sdk.Load());
+    sdk.ClearFaults();
+    sdk.ClearJournal();
+    ASSERT_EQ(sdk.LoadConfiguration(R"({"faults": [
+        {"entry": "KvxCamerasList", "status": -13, "times": 2, "skip": 1, "delay": 300}],
+      "cameras": [{"id": "A"}, {"id": "B"}]})"),
+              0);
+    ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);
+    uint32_t found = 0;
+    ASSERT_EQ(sdk.KvxCamerasList(nullptr, 0, &found, 80), KvxErrorSuccess) << "let through by the skip";
+    // A second thread's calls (faults, journal, configuration) pass while the first pauses.
+    std::chrono::steady_clock::duration paused{};
+    uint32_t pausedFound = 0;
+    std::thread slow([&] {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(sdk.KvxCamerasList(nullptr, 0, &pausedFound, 80), KvxErrorSuccess) << "the status is not used";
+        paused = std::chrono::steady_clock::now() - start;
+    });
+    KvxCameraInfo info{};
+    EXPECT_EQ(sdk.KvxCameraInfoQuery("A", &info, sizeof info), KvxErrorSuccess);
+    slow.join();
+    EXPECT_GE(paused, std::chrono::milliseconds(300));
+    EXPECT_EQ(pausedFound, 2u) << "the paused call did its work";
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sdk.KvxCamerasList(nullptr, 0, &found, 80), KvxErrorSuccess);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300)) << "the second hit";
+    EXPECT_EQ(found, 2u);
+    const std::vector<std::string> journal = sdk.Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "KvxCamerasList(null, 0, 80) -> 0"), 3) << journal.size();
+    EXPECT_NE(sdk.LoadConfiguration(R"({"faults": [{"entry": "KvxStartup", "delay": -1}]})"), 0);
 }
 
 TEST(SimSession, StartsAreCountedAndTheLastShutdownStopsTheWorker) {

@@ -95,8 +95,11 @@ protected:
     harness::TestEnvironment env;
 };
 
+// Twice, as each of two initialisations registered it: the second run leaves at once what the
+// first left (one line, one wait). The next case's initialisation lets the handler work again.
 TEST_F(ExitHandlerWaits, AnotherThreadInsideACallbackKeepsTheSession) {
     Holder inside(g_loaded.apiMutex);
+    Exit();
     Exit();
     ExpectSessionLeftAlone("The API mutex is");
 }
