@@ -189,8 +189,10 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.exitCode, 1);
-    // The summary comes all the same, before the failure.
-    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in ", 0), 0u);
+    // The summary comes all the same, before the failure; without an image the run has no time of
+    // its own (the 0.3 s waited for one are not its seconds) and so no rate.
+    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in 0.000 s (first to last), n/a frames/s, ", 0), 0u)
+        << run.OutputLines().at(0);
     // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
     harness::ExpectInOrder(
         run.ErrorLines(),
