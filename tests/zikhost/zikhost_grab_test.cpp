@@ -100,6 +100,8 @@ TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
         EXPECT_EQ(run.OutputLines()[1].rfind("time between frames: min ", 0), 0u);
         EXPECT_EQ(run.OutputLines()[2].rfind("adapter: ", 0), 0u);
         EXPECT_NE(run.OutputLines()[2].find(" 0 incomplete (its stop line in this run's log)"), std::string::npos);
+        // Lost frames are said in grab's summary as in stream's: none of these few.
+        EXPECT_NE(run.OutputLines()[2].find("; no frame lost"), std::string::npos);
         EXPECT_EQ(run.OutputLines()[3].rfind("written: ", 0), 0u);
         for (int number = 1; number <= 3; ++number) {
             const std::string path = harness::JoinPath(out, "channel0-000" + std::to_string(number) + ".png");
