@@ -289,11 +289,17 @@ class ViewBrowserTest(unittest.TestCase):
         run = self.start()
         self.browser.get(run.url)
         self.wait_for("no frame shown", lambda: self.shown_frame() > 0)
+        adapter = lambda: self.browser.find_element(By.ID, "adapter").text
+        self.assertEqual(self.wait_for("no adapter counts shown", lambda: adapter() != "–" and adapter()),
+                         "the adapter counts its frames at a stop; none yet")
         run_button = self.browser.find_element(By.ID, "run")
         run_button.click()
         self.wait_for("not stopped", lambda: run_button.text == "Start")
         self.wait_for("no AcquisitionStop", lambda: '"AcquisitionStop") -> 0' in self.journal(run))
         stopped = self.shown_frame()
+        # The adapter's counts of the stop, beside the frames received and lost.
+        counted = self.wait_for("no adapter counts after the stop", lambda: "received" in adapter() and adapter())
+        self.assertRegex(counted, r"^\d+ received, \d+ complete, 0 incomplete, \d+ lost \(at the stop\)$")
 
         self.browser.find_element(By.ID, "snapshot").click()
         answer = self.wait_for("no snapshot answer", lambda: self.browser.find_element(By.ID, "snapshot-result").text)

@@ -29,6 +29,7 @@ SimCamera FeatureCamera() {
         {"name": "UserLabel", "type": "String", "value": "bench"},
         {"name": "FlipX", "type": "Bool", "value": true},
         {"name": "SecretKey", "type": "Int", "value": 7, "access": "WO"},
+        {"name": "UserOffset", "type": "Int", "value": 32, "min": 0, "max": 1024, "increment": 16},
         {"name": "RawBlob", "type": "Raw"},
         {"name": "UserReset", "type": "Command"})";
     return camera;
@@ -113,6 +114,15 @@ TEST_F(ZikhostFeatureTest, GetSetAndExecAnswerWithTheValueOrOneClearLine) {
     EXPECT_NE(near.errors.find("not found. (did you mean Brightness?)"), std::string::npos) << Shown(near);
     const zikhost_test::Run nearer = RunZikhost(env, "set 0 FlipY 1");
     EXPECT_NE(nearer.errors.find("(did you mean FlipX?)"), std::string::npos) << Shown(nearer);
+    // A number the camera refuses (between its increments of 16) names the value it still holds,
+    // the one allowed value a host is told.
+    const zikhost_test::Run between = RunZikhost(env, "set 0 UserOffset 40");
+    SCOPED_TRACE(Shown(between));
+    EXPECT_EQ(between.exitCode, 1);
+    EXPECT_EQ(between.output, "");
+    EXPECT_EQ(between.errors.rfind("zikhost: ", 0), 0u);
+    EXPECT_NE(between.errors.find("; UserOffset still holds 32 (the adapter tells no range or increment)\n"),
+              std::string::npos);
     // The refusals wrote and ran nothing.
     EXPECT_EQ(CountContaining(env.JournalFileLines(), "\"SensorTemperature\", 20"), 0u);
     EXPECT_EQ(CountContaining(env.JournalFileLines(), "KvxFeatureCommandRun(camera:DEV_QG0001, \"Brightness\")"), 0u);

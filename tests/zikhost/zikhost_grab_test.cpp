@@ -100,6 +100,8 @@ TEST_F(ZikhostGrabTest, ImagesMatchTheSimulatorsPatternInEveryKindOfMode) {
         EXPECT_EQ(run.OutputLines()[1].rfind("time between frames: min ", 0), 0u);
         EXPECT_EQ(run.OutputLines()[2].rfind("adapter: ", 0), 0u);
         EXPECT_NE(run.OutputLines()[2].find(" 0 incomplete (its stop line in this run's log)"), std::string::npos);
+        // Lost frames are said in grab's summary as in stream's: none of these few.
+        EXPECT_NE(run.OutputLines()[2].find("; no frame lost"), std::string::npos);
         EXPECT_EQ(run.OutputLines()[3].rfind("written: ", 0), 0u);
         for (int number = 1; number <= 3; ++number) {
             const std::string path = harness::JoinPath(out, "channel0-000" + std::to_string(number) + ".png");
@@ -189,8 +191,10 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
     SCOPED_TRACE(Shown(run));
     EXPECT_EQ(run.exitCode, 1);
-    // The summary comes all the same, before the failure.
-    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in ", 0), 0u);
+    // The summary comes all the same, before the failure; without an image the run has no time of
+    // its own (the 0.3 s waited for one are not its seconds) and so no rate.
+    EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in 0.000 s (first to last), n/a frames/s, ", 0), 0u)
+        << run.OutputLines().at(0);
     // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
     harness::ExpectInOrder(
         run.ErrorLines(),

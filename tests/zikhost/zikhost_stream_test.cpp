@@ -48,10 +48,16 @@ TEST_F(ZikhostStreamTest, TheSummaryShowsRatesSpacingAndTheIncompleteFramesTheAd
     ASSERT_EQ(run.OutputLines().size(), 3u);
     const std::vector<std::string> lines = run.OutputLines();
     long frames = 0;
-    double seconds = 0;
-    ASSERT_EQ(std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s, ", &frames, &seconds), 2) << lines[0];
+    double seconds = 0, rate = 0, megabytes = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s (first to last), %lf frames/s, %lf MB/s",
+                          &frames, &seconds, &rate, &megabytes),
+              4)
+        << lines[0];
     EXPECT_GT(frames, 1);
     EXPECT_NE(lines[0].find(" MB/s, mode freerun"), std::string::npos);
+    // The seconds hold the frames after the first, which opens them; each frame is 64 x 48 bytes.
+    EXPECT_NEAR(rate, static_cast<double>(frames - 1) / seconds, 0.06 + rate * 1e-3);
+    EXPECT_NEAR(megabytes, static_cast<double>(frames - 1) * 64 * 48 / 1e6 / seconds, 0.06 + megabytes * 1e-3);
     // From the frames' own timestamps (the simulator's pace may follow a clock of its own).
     double minMs = 0, medianMs = 0, maxMs = 0;
     ASSERT_EQ(std::sscanf(lines[1].c_str(), "time between frames: min %lf ms, median %lf ms, max %lf ms", &minMs,
@@ -94,13 +100,19 @@ TEST_F(ZikhostStreamTest, ACameraFasterThanTheHostEndsOnTimeAndTheLostFramesAreC
         ASSERT_EQ(lines.size(), 3u);
         long frames = 0;
         double seconds = 0, rate = 0;
-        ASSERT_EQ(
-            std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s, %lf frames/s", &frames, &seconds, &rate),
-            3);
-        // The run's own time, and the rate it makes with the frames fetched in it.
-        EXPECT_GE(seconds, 1.0);
+        const int read = std::sscanf(lines[0].c_str(), "channel 0: %ld frame(s) in %lf s (first to last), %lf frames/s",
+                                     &frames, &seconds, &rate);
+        ASSERT_GE(read, 2) << lines[0];
+        // The run's own time, from its first image to its last, and the rate of the frames in it
+        // (a slow build may fetch a single one of these frames: no time, no rate).
         EXPECT_GE(frames, 1);
-        EXPECT_NEAR(rate, static_cast<double>(frames) / seconds, 0.06 + rate * 1e-3);
+        if (frames == 1) {
+            EXPECT_EQ(seconds, 0.0);
+            EXPECT_NE(lines[0].find(" s (first to last), n/a frames/s, "), std::string::npos) << lines[0];
+        } else {
+            ASSERT_EQ(read, 3) << lines[0];
+            EXPECT_NEAR(rate, static_cast<double>(frames - 1) / seconds, 0.06 + rate * 1e-3);
+        }
 
         unsigned received = 0, complete = 0, incomplete = 0, lost = 0;
         if (logOn) {

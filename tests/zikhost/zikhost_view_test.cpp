@@ -219,10 +219,34 @@ TEST_F(ZikhostViewTest, StopAnswersOnceTheCameraStoppedAndAWriteRightAfterItCome
     EXPECT_TRUE(Has(StatusOnce(port, token), R"("state":"running")"));
 }
 
+// A figure of the status's "adapter" object; -1 when it has none of that name.
+long AdapterFigure(const std::string& status, const std::string& name) {
+    const size_t object = status.find("\"adapter\":{");
+    if (object == std::string::npos) return -1;
+    const std::string adapter = status.substr(object, status.find('}', object) - object);
+    const size_t at = adapter.find("\"" + name + "\":");
+    return at == std::string::npos ? -1L : std::atol(adapter.c_str() + at + name.size() + 3);
+}
+
 TEST_F(ZikhostViewTest, AfterAStopAndAStartTheSummaryHoldsTheAdaptersCountsOfBothStarts) {
     ASSERT_TRUE(StartView("--seconds 1.5 ")) << view->OutputSoFar();
     ASSERT_EQ(FirstFrame().status, 200);
+    // The adapter counts its frames when the acquisition stops: none before, the stop's after it,
+    // beside the frames zikhost received and those lost.
+    EXPECT_TRUE(
+        Has(StatusOnce(port, token), R"("adapter":{"whyNot":"the adapter counts its frames at a stop; none yet"})"));
     EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=0&token=" + token).body, R"({"ok":true,"text":"stopped"})");
+    const std::string stopped = StatusOnce(port, token);
+    SCOPED_TRACE(stopped.substr(0, 500));
+    EXPECT_EQ(AdapterFigure(stopped, "stops"), 1);
+    EXPECT_GT(AdapterFigure(stopped, "received"), 0);
+    EXPECT_EQ(AdapterFigure(stopped, "received"),
+              AdapterFigure(stopped, "complete") + AdapterFigure(stopped, "incomplete"));
+    const size_t framesAt = stopped.find("\"frames\":");
+    ASSERT_NE(framesAt, std::string::npos);
+    EXPECT_GE(AdapterFigure(stopped, "complete"), std::atol(stopped.c_str() + framesAt + 9));
+    EXPECT_GE(AdapterFigure(stopped, "lost"), 0);
+    EXPECT_TRUE(Has(stopped, "\"lost\":"));
     EXPECT_EQ(HttpRequestTo(port, "POST", "/acquisition?run=1&token=" + token).body, R"({"ok":true,"text":"started"})");
     const zikhost_test::Run run = view->Finish(60000);
     SCOPED_TRACE(Shown(run));

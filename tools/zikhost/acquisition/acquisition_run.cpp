@@ -220,7 +220,6 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
         hooks.onImage(frame, number);
         status.Update(statistics, Clock::now());
     }
-    statistics.End(Clock::now());
     status.Finish();
     if (acquisition.Started()) acquisition.Stop();
     // The simulated camera's own account, to hold the lost frames zikhost counts against.

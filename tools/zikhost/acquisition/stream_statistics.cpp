@@ -26,9 +26,13 @@ std::string Rates(int64_t frames, uint64_t bytes, double seconds) {
 }  // namespace
 
 void StreamStatistics::Add(size_t bytes, uint64_t timestamp, Clock::time_point arrived) {
+    if (timestamps_.empty()) {
+        first_ = arrived;
+        firstBytes_ = bytes;
+    }
     bytes_ += bytes;
     timestamps_.push_back(timestamp);
-    end_ = arrived;
+    last_ = arrived;
 }
 
 double StreamStatistics::CameraFramesPerSecond() const {
@@ -112,9 +116,9 @@ std::vector<std::string> SummaryLines(int32_t channel, const std::string& mode, 
                                       const AdapterFrameCounts& adapter, const std::string& note) {
     std::vector<std::string> lines;
     lines.push_back("channel " + std::to_string(channel) + ": " + std::to_string(statistics.Frames()) +
-                    " frame(s) in " + Format("%.3f s", statistics.Seconds()) + ", " +
-                    Rates(statistics.Frames(), statistics.Bytes(), statistics.Seconds()) + ", mode " + mode +
-                    (note.empty() ? "" : "; " + note));
+                    " frame(s) in " + Format("%.3f s", statistics.Seconds()) + " (first to last), " +
+                    Rates(statistics.FramesInSeconds(), statistics.BytesInSeconds(), statistics.Seconds()) + ", mode " +
+                    mode + (note.empty() ? "" : "; " + note));
     const StreamStatistics::Spacing spacing = statistics.BetweenFrames();
     lines.push_back(spacing.known ? Format("time between frames: min %.3f ms, median %.3f ms, max %.3f ms",
                                            spacing.minMs, spacing.medianMs, spacing.maxMs) +

@@ -16,15 +16,19 @@ class StreamStatistics {
 public:
     using Clock = std::chrono::steady_clock;
 
-    explicit StreamStatistics(Clock::time_point begin) : begin_(begin), end_(begin) {}
-    // One frame of `bytes` image bytes, with the camera's timestamp (taken as nanoseconds).
+    explicit StreamStatistics(Clock::time_point begin) : begin_(begin), first_(begin), last_(begin) {}
+    // One frame of `bytes` image bytes, with the camera's timestamp (taken as nanoseconds), that
+    // zikhost had in hand at `arrived`.
     void Add(size_t bytes, uint64_t timestamp, Clock::time_point arrived);
-    // The run ended (stopped, or interrupted) at `end`.
-    void End(Clock::time_point end) { end_ = end; }
 
     int64_t Frames() const { return static_cast<int64_t>(timestamps_.size()); }
     uint64_t Bytes() const { return bytes_; }
-    double Seconds() const { return std::chrono::duration<double>(end_ - begin_).count(); }
+    // The run's own time: from the first image in hand to the last (0 with fewer than 2), so that
+    // neither the setup before the first nor a wait after the last dilutes the rates.
+    double Seconds() const { return std::chrono::duration<double>(last_ - first_).count(); }
+    // The frames and bytes that time holds: every image after the first, which only opens it.
+    int64_t FramesInSeconds() const { return Frames() > 0 ? Frames() - 1 : 0; }
+    uint64_t BytesInSeconds() const { return bytes_ - firstBytes_; }
     double SecondsUntil(Clock::time_point now) const { return std::chrono::duration<double>(now - begin_).count(); }
 
     // Min, median and max of the time between consecutive frames, in milliseconds; `known` false
@@ -43,8 +47,8 @@ public:
     int64_t MissedByTimestamps() const;
 
 private:
-    Clock::time_point begin_, end_;
-    uint64_t bytes_ = 0;
+    Clock::time_point begin_, first_, last_;
+    uint64_t bytes_ = 0, firstBytes_ = 0;
     std::vector<uint64_t> timestamps_;
 };
 

@@ -5,6 +5,7 @@
 
 #include "tools/zikhost/acquisition/acquisition_run.h"
 #include "tools/zikhost/commands/commands.h"
+#include "tools/zikhost/host/log_witness.h"
 #include "tools/zikhost/host/run_failure.h"
 #include "tools/zikhost/view/http_server.h"
 #include "tools/zikhost/view/live_frame.h"
@@ -71,6 +72,9 @@ int View(HostSession& session, const ViewOptions& options) {
     hooks.holdAsked = [&] { return service->HoldAsked(); };
     hooks.onRunning = [&](bool running, const std::string& failure) {
         if (running) rates.Restarted();
+        // Read before the stop is answered, so that a status asked after it has the stop's counts.
+        if (!running && failure.empty())
+            service->AdapterCounted(FrameCountsFromLog(session.Log(), options.acquisition.channel));
         service->RunChanged(running, failure);
     };
     // A viewer's change that leaves the camera without frames is shown on the page; it ends nothing.

@@ -142,7 +142,18 @@ void CheckEntry(const ChannelFeatures& features, const PreparedWrite& write) {
 }
 
 WriteResult ApplyWrite(const ChannelFeatures& features, const PreparedWrite& write) {
-    features.Write(write.name, write.text);
+    try {
+        features.Write(write.name, write.text);
+    } catch (const AdapterFailure& failure) {
+        // The adapter tells a host no range, increment or unit; the value the camera still holds
+        // after refusing a number is the one allowed value zikhost can name.
+        std::string held;
+        if ((write.type != kHostFeatureInt && write.type != kHostFeatureFloat) || !features.Readable(write.name) ||
+            !features.Read(write.name, held).Succeeded())
+            throw;
+        throw AdapterFailure(std::string(failure.what()) + "; " + write.name + " still holds " + held +
+                             " (the adapter tells no range or increment)");
+    }
     WriteResult result;
     result.readable = features.Readable(write.name);
     if (!result.readable) return result;

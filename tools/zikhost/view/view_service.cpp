@@ -148,9 +148,11 @@ HttpReply ViewService::Frame(const HttpRequest& request) {
 HttpReply ViewService::Status(const HttpRequest&) {
     const LiveRates::Figures figures = rates_.Latest(LiveRates::Clock::now());
     std::string state;
+    AdapterFrameCounts counted;
     {
         std::lock_guard<std::mutex> lock(runMutex_);
         state = StateLocked();
+        counted = adapterCounts_;
     }
     json status{{"channel", channel_},
                 {"running", !hold_.load()},
@@ -162,6 +164,18 @@ HttpReply ViewService::Status(const HttpRequest&) {
                 {"megabytesPerSecond", figures.megabytesPerSecond},
                 {"betweenFrames", SpacingJson(figures.spacing)},
                 {"encoder", JpegEncoderName()}};
+    // Beside the frames zikhost received and those lost by their timestamps, the adapter's own
+    // counts as of the last stop, and the frames lost by its frame IDs where its log names them.
+    if (counted.known) {
+        status["adapter"] = json{{"received", counted.received},
+                                 {"complete", counted.complete},
+                                 {"incomplete", counted.incomplete},
+                                 {"stops", counted.stops}};
+        if (counted.idsKnown) status["adapter"]["lost"] = counted.lost;
+    } else {
+        status["adapter"] = json{
+            {"whyNot", counted.whyNot.empty() ? "the adapter counts its frames at a stop; none yet" : counted.whyNot}};
+    }
     if (const auto rendered = live_.LastRendered()) {
         const ImageAttributes& a = rendered->frame->attributes;
         status["frame"] = json{{"number", rendered->frame->number},
@@ -319,6 +333,11 @@ void ViewService::RunChanged(bool running, const std::string& failure) {
     else
         runFailure_ = std::string(running ? "the start failed: " : "the stop failed: ") + failure;
     runChanged_.notify_all();
+}
+
+void ViewService::AdapterCounted(const AdapterFrameCounts& counts) {
+    std::lock_guard<std::mutex> lock(runMutex_);
+    adapterCounts_ = counts;
 }
 
 void ViewService::CloseChannel() {

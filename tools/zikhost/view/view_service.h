@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tools/zikhost/host/channel_features.h"
+#include "tools/zikhost/host/log_witness.h"
 #include "tools/zikhost/view/http_server.h"
 #include "tools/zikhost/view/live_frame.h"
 #include "tools/zikhost/view/live_rates.h"
@@ -33,6 +34,9 @@ public:
     // A held acquisition's stop returned (`running` false) or its start did (true), or failed
     // with `failure`: the page's stop or start is answered now.
     void RunChanged(bool running, const std::string& failure);
+    // The adapter's own counts of the run's frames, as its log tells them after a stop (it counts
+    // received, complete and incomplete frames only when the acquisition stops).
+    void AdapterCounted(const AdapterFrameCounts& counts);
     // The channel is about to be released: feature requests are answered as unavailable from now on.
     void CloseChannel();
 
@@ -66,6 +70,7 @@ private:
     bool running_ = false;  // set up and started, and not held
     bool ended_ = false;
     std::string runFailure_;
+    AdapterFrameCounts adapterCounts_;  // as of the last stop; none before it
     // Held while a feature is used, so that the release waits for it.
     std::mutex channelMutex_;
     enum class ChannelState { kSettingUp, kOpen, kReleased } channelState_ = ChannelState::kSettingUp;

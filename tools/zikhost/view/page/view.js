@@ -97,6 +97,12 @@ async function refreshStatus() {
     $("frames").textContent = status.frames;
     // Frames the camera made that never came, from the gaps in their timestamps.
     $("lost").textContent = status.lost < 0 ? "not known (no timestamps)" : String(status.lost);
+    // The adapter's own counts, which it takes at each stop.
+    const a = status.adapter;
+    $("adapter").textContent = a.whyNot !== undefined
+      ? a.whyNot
+      : `${a.received} received, ${a.complete} complete, ${a.incomplete} incomplete` +
+        (a.lost !== undefined ? `, ${a.lost} lost` : "") + ` (at ${a.stops === 1 ? "the stop" : `${a.stops} stops`})`;
     $("state").textContent = status.state;
     // An image that stands still says so and why, instead of looking frozen.
     $("quiet").textContent = status.noFrames || "";
