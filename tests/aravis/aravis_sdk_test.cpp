@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,11 @@ constexpr ExpectedFeature kExpectedFeatures[] = {
     {"AcquisitionStart", KvxFeatureDataCommand, "/AcquisitionControl"},
     {"ExposureTimeAbs", KvxFeatureDataFloat, "/AcquisitionControl"},
     {"PayloadSize", KvxFeatureDataInt, "/TransportLayerControl"},
+    // In a category that Root does not hold, and in none at all.
+    {"GainRaw", KvxFeatureDataInt, "/AnalogControl"},
+    {"AcquisitionFrameRate", KvxFeatureDataFloat, ""},
+    {"TestBoolean", KvxFeatureDataBool, ""},
+    {"StructEntry_0_15", KvxFeatureDataInt, ""},
 };
 
 class AravisSdk : public ::testing::Test {
@@ -175,8 +181,15 @@ TEST_F(AravisSdk, ListsTheNodeMapAsFeaturesWithTypesAndCategories) {
         EXPECT_EQ(queried.featureDataType, expected.type);
         EXPECT_STREQ(queried.category, expected.category);
     }
-    // Categories are the listing's structure, not features of their own.
-    for (const KvxFeatureInfo& f : features) EXPECT_NE(f.featureDataType, KvxFeatureDataNone) << f.name;
+    // Categories are the listing's structure, enumeration entries an enumeration's values and the
+    // port the way to the device: none of them is a feature. Each node is listed once.
+    std::set<std::string> names;
+    for (const KvxFeatureInfo& f : features) {
+        EXPECT_NE(f.featureDataType, KvxFeatureDataNone) << f.name;
+        EXPECT_TRUE(names.insert(f.name).second) << f.name << " listed twice";
+    }
+    for (const char* notAFeature : {"Root", "AnalogControl", "Mono8", "Device"})
+        EXPECT_EQ(names.count(notAFeature), 0u) << notAFeature;
     KvxFeatureInfo width = {};
     ASSERT_EQ(sdk->KvxFeatureInfoQuery(camera, "Width", &width, kKvxFeatureInfoSize), KvxErrorSuccess);
     EXPECT_STREQ(width.description, "Width of image, in pixels.");
