@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -186,6 +187,38 @@ TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
     EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
     for (int number = 1; number <= 10; ++number)
         EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
+}
+
+// The number after `label` in `text`, -1 when `label` is not there.
+long long NumberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
+}
+
+// The counts that zikhost's summary takes from the home are those Aravis itself ends the stream
+// with: its finalize lines, printed at ARV_DEBUG=stream:3.
+TEST_F(AravisUnderLoss, ZikhostSummaryShowsAravisOwnStreamCounters) {
+    platform::SetEnvironment("ARV_DEBUG", "stream:3");
+    const zikhost_test::Run run = zikhost_test::RunZikhost(
+        env, "--sdk-home " + harness::KorvexHome("aravis") + " stream 0 --seconds 2 --exposure 0.01 --roi 0,0," +
+                 std::to_string(kWidth) + "," + std::to_string(kHeight));
+    platform::SetEnvironment("ARV_DEBUG", nullptr);
+    ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
+    const size_t line = run.output.find("camera SDK: ");
+    ASSERT_NE(line, std::string::npos) << run.output;
+    const std::string summary = run.output.substr(line, run.output.find('\n', line) - line);
+    std::printf("%s\n", summary.c_str());
+    const long long missing = NumberAfter(summary, "camera SDK: ");
+    const long long resent = NumberAfter(summary, "missing packet(s), ");
+    const long long givenUp = NumberAfter(summary, "resent packet(s), ");
+    EXPECT_GT(missing, 0) << summary;
+    EXPECT_EQ(resent, 0) << "the fake camera answers no resend request: " << summary;
+    EXPECT_GT(givenUp, 0) << summary;
+    const std::string finalize = "[GvStream::finalize] ";
+    ASSERT_NE(run.errors.find(finalize + "n_missing_packets"), std::string::npos) << run.errors;
+    EXPECT_EQ(missing, NumberAfter(run.errors, finalize + "n_missing_packets      = ")) << run.errors;
+    EXPECT_EQ(resent, NumberAfter(run.errors, finalize + "n_resent_packets       = ")) << run.errors;
+    EXPECT_EQ(givenUp, NumberAfter(run.errors, finalize + "n_failures             = ")) << run.errors;
 }
 
 }  // namespace
