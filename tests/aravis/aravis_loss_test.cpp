@@ -92,7 +92,13 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     Seen frames;
     frames.sdk = &sdk;
     seen = &frames;
+    // Every image field starts as no frame would leave it, and more frames come than there are
+    // records, so an incomplete frame that left any of them in place, a fresh record's or a
+    // complete frame's before it, shows.
     for (size_t i = 0; i < records.size(); ++i) {
+        records[i].pixelFormat = records[i].width = records[i].height = 0xBAD;
+        records[i].offsetX = records[i].offsetY = 0xBAD;
+        records[i].imageSize = records[i].chunkSize = 0xBAD;
         records[i].buffer = buffers[i].data();
         records[i].bufferSize = payload;
         ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &records[i], kKvxFrameSize), KvxErrorSuccess);
@@ -100,8 +106,13 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
     for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    EXPECT_TRUE(
-        fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
+    const size_t enough = 3 * records.size();
+    EXPECT_TRUE(fakecam::WaitFor(
+        [&] {
+            return frames.Incomplete() >= 3 && frames.Complete() >= 3 &&
+                   frames.Incomplete() + frames.Complete() >= enough;
+        },
+        std::chrono::seconds(20)));
     frames.sdk = nullptr;
     EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
@@ -113,12 +124,15 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
 
     ASSERT_GE(frames.incomplete.size(), 3u);
     ASSERT_GE(frames.complete.size(), 3u);
+    ASSERT_GE(frames.incomplete.size() + frames.complete.size(), enough);
     for (const KvxFrame_t& f : frames.incomplete) {
         SCOPED_TRACE(f.frameID);
         EXPECT_EQ(f.receiveStatus, KvxErrorIncomplete);
         EXPECT_EQ(f.pixelFormat, 0u);
         EXPECT_EQ(f.width, 0u);
         EXPECT_EQ(f.height, 0u);
+        EXPECT_EQ(f.offsetX, 0u);
+        EXPECT_EQ(f.offsetY, 0u);
         EXPECT_EQ(f.imageSize, 0u);
         EXPECT_EQ(f.chunkSize, 0u);
     }
@@ -127,7 +141,10 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
         EXPECT_EQ(f.pixelFormat, kMono8);
         EXPECT_EQ(f.width, static_cast<uint32_t>(kWidth));
         EXPECT_EQ(f.height, static_cast<uint32_t>(kHeight));
+        EXPECT_EQ(f.offsetX, 0u);
+        EXPECT_EQ(f.offsetY, 0u);
         EXPECT_EQ(f.imageSize, payload);
+        EXPECT_EQ(f.chunkSize, 0u);
     }
     EXPECT_TRUE(frames.mismatches.empty()) << frames.mismatches.front();
 }
