@@ -77,6 +77,12 @@ void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
     if (seen->sdk) seen->sdk->KvxCaptureFrameQueue(camera, frame, OnFrame);
 }
 
+// The number after `label` in `text`, -1 when `label` is not there.
+long long NumberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
+}
+
 TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     CKorvelAPIAccess sdk(harness::KorvexHome("aravis"));
     ASSERT_TRUE(sdk.IsLoaded());
@@ -193,6 +199,12 @@ TEST_F(AravisUnderLoss, OnlyCompleteImagesReachTheHost) {
     const size_t at = log[counted].find("Incomplete=");
     ASSERT_NE(at, std::string::npos) << log[counted];
     EXPECT_GT(std::atoi(log[counted].c_str() + at + 11), 0) << log[counted];
+    // Beside it what the home counted of the stream.
+    const int sdkCounted = harness::FindLine(log, "StopAcquisition. channelID=0 MissingPackets=");
+    ASSERT_NE(sdkCounted, -1);
+    EXPECT_GT(NumberAfter(log[sdkCounted], "MissingPackets="), 0) << log[sdkCounted];
+    EXPECT_EQ(NumberAfter(log[sdkCounted], "ResentPackets="), 0) << log[sdkCounted];
+    EXPECT_GT(NumberAfter(log[sdkCounted], "FramesGivenUp="), 0) << log[sdkCounted];
 }
 
 TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
@@ -204,12 +216,6 @@ TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
     EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
     for (int number = 1; number <= 10; ++number)
         EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
-}
-
-// The number after `label` in `text`, -1 when `label` is not there.
-long long NumberAfter(const std::string& text, const std::string& label) {
-    const size_t at = text.find(label);
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
 }
 
 // The counts that zikhost's summary takes from the home are those Aravis itself ends the stream
