@@ -1,6 +1,8 @@
 // camera.cpp - opening, closing and the session state of one camera.
 #include "aravis/camera.h"
 
+#include <cstdint>
+
 #include "aravis/arv_status.h"
 #include "aravis/background_release.h"
 
@@ -68,8 +70,10 @@ KvxError_t Camera::Close() {
     capture_.RevokeAll();
     std::lock_guard<std::mutex> lock(control_);
     if (camera_ == nullptr) return KvxErrorBadHandle;
+    cameraFeatures_.reset();
     genicam_.reset();
     streamFeatures_.reset();
+    streamCounters_.reset();
     chunkActive_ = false;
     g_signal_handlers_disconnect_by_data(arv_camera_get_device(camera_), this);
     // Closing gives the camera's control back, a request a lost camera never answers.
@@ -85,13 +89,68 @@ void Camera::OnControlLost(ArvDevice*, gpointer camera) { static_cast<Camera*>(c
 
 FeatureSet* Camera::FeaturesLocked(KvxHandle_t handle) {
     if (camera_ == nullptr) return nullptr;
-    if (handle == Handle()) return genicam_.get();
+    if (handle == Handle()) return cameraFeatures_.get();
     if (handle == StreamHandle()) return streamFeatures_.get();
     if (handle == ChunkHandle() && chunkActive_) return genicam_.get();
     return nullptr;
 }
 
+namespace {
+
+// Aravis's counters of a stream (arv_stream_get_statistics, and the GigE Vision stream's own),
+// by the names they are served under. Each counts from the start of capture.
+struct StreamCounter {
+    const char* feature;
+    const char* info;  // Aravis's name of the counter
+    bool gigeVisionOnly;
+    const char* description;
+};
+// clang-format off
+constexpr StreamCounter kStreamCounters[] = {
+    {"StreamCompletedFrames", "n_completed_buffers", false, "Frames the stream completed."},
+    {"StreamFailedFrames",    "n_failures",          false, "Frames the stream gave up incomplete (packets missing, timed out, aborted)."},
+    {"StreamUnderrunFrames",  "n_underruns",         false, "Frames lost because no buffer was queued for them."},
+    {"StreamMissingFrames",   "n_missing_frames",    true,  "Frames of which no packet arrived, by the gaps in the frame numbers."},
+    {"StreamReceivedPackets", "n_received_packets",  true,  "Stream packets received."},
+    {"StreamMissingPackets",  "n_missing_packets",   true,  "Stream packets found missing."},
+    {"StreamResendRequests",  "n_resend_requests",   true,  "Resend requests sent to the camera."},
+    {"StreamResentPackets",   "n_resent_packets",    true,  "Missing stream packets the camera sent again."},
+};
+// clang-format on
+
+}  // namespace
+
+void Camera::AddStreamCounters(FixedFeatures& features) {
+    const bool gigeVision = arv_camera_is_gv_device(camera_);
+    for (const StreamCounter& counter : kStreamCounters) {
+        if (counter.gigeVisionOnly && !gigeVision) continue;
+        FixedFeature feature;
+        feature.name = counter.feature;
+        feature.type = KvxFeatureDataInt;
+        feature.category = "/StreamStatistics";
+        feature.description =
+            std::string(counter.description) + " Since capture started; after it ended, the last run's.";
+        const char* info = counter.info;
+        feature.readInt = [this, info](int64_t* value) -> KvxError_t {
+            const uint64_t count = capture_.Counter(info);
+            *value = count > uint64_t{INT64_MAX} ? INT64_MAX : static_cast<int64_t>(count);
+            return KvxErrorSuccess;
+        };
+        feature.intLimits = [](int64_t* min, int64_t* max, int64_t* increment) -> KvxError_t {
+            *min = 0;
+            *max = INT64_MAX;
+            *increment = 1;
+            return KvxErrorSuccess;
+        };
+        features.Add(std::move(feature));
+    }
+}
+
 void Camera::BuildStreamFeatures() {
+    streamCounters_ = std::make_unique<FixedFeatures>(texts_);
+    AddStreamCounters(*streamCounters_);
+    // A node of the camera's own by the same name hides the counter on the camera's handle.
+    cameraFeatures_ = std::make_unique<LayeredFeatures>(*genicam_, *streamCounters_);
     streamFeatures_ = std::make_unique<FixedFeatures>(texts_);
     FixedFeature streamId;
     streamId.name = "StreamID";
@@ -101,6 +160,7 @@ void Camera::BuildStreamFeatures() {
         return KvxErrorSuccess;
     };
     streamFeatures_->Add(std::move(streamId));
+    AddStreamCounters(*streamFeatures_);
     if (!arv_camera_is_gv_device(camera_)) return;
 
     // GigE Vision packet size: Aravis negotiates it with test packets.

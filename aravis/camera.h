@@ -12,6 +12,7 @@
 #include "aravis/capture.h"
 #include "aravis/fixed_features.h"
 #include "aravis/genicam_features.h"
+#include "aravis/layered_features.h"
 #include "aravis/text_pool.h"
 #include "sdk/kvx_api.h"
 
@@ -65,6 +66,7 @@ private:
     static void OnControlLost(ArvDevice* device, gpointer camera);
     FeatureSet* FeaturesLocked(KvxHandle_t handle);
     void BuildStreamFeatures();
+    void AddStreamCounters(FixedFeatures& features);
     void LockTransportParameters(bool locked);
 
     std::mutex control_;
@@ -83,6 +85,9 @@ private:
     ArvCamera* camera_ = nullptr;
     std::unique_ptr<GenicamFeatures> genicam_;
     std::unique_ptr<FixedFeatures> streamFeatures_;
+    // The camera's handle: its node map, and beneath it the stream's counters.
+    std::unique_ptr<FixedFeatures> streamCounters_;
+    std::unique_ptr<LayeredFeatures> cameraFeatures_;
     bool chunkActive_ = false;
     // Set by Aravis's heartbeat when the camera stopped answering: from then on every call that
     // would talk to it fails at once instead of waiting out the protocol's retries.

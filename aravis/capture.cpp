@@ -205,6 +205,7 @@ KvxError_t Capture::Start(ArvCamera* camera) {
     ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, error.out());
     if (stream == nullptr) return error.failed() ? error.status() : KvxErrorResources;
     stream_ = stream;
+    lastCounters_.clear();
     for (auto& f : frames_)
         if (f->state == State::Queued) Push(*f);
     stop_ = false;
@@ -228,16 +229,38 @@ KvxError_t Capture::End(bool cameraLost) {
     for (auto& f : frames_)
         if (f->state == State::InStream) f->state = State::Queued;
     if (cameraLost) {
+        KeepCounters();
         // The stream lets go of the caller's memory now; its goodbye to the camera waits elsewhere.
         DropStreamBuffers();
         ReleaseInBackground(stream_);
     } else {
-        g_object_unref(stream_);  // stops Aravis's receiving thread and drops its buffer references
+        // The counters kept are those Aravis ends the stream with: its receiving thread stopped
+        // first, which gives up the frames still open. Aravis's end of the stream stops that
+        // thread once more and wants it running; a restart keeps the counters.
+        arv_stream_stop_thread(stream_, FALSE);
+        KeepCounters();
+        arv_stream_start_thread(stream_);
+        g_object_unref(stream_);  // stops its receiving thread and drops its buffer references
     }
     stream_ = nullptr;
     deliveryId_ = std::thread::id();
     ending_ = false;
     return KvxErrorSuccess;
+}
+
+void Capture::KeepCounters() {
+    lastCounters_.clear();
+    const guint count = arv_stream_get_n_infos(stream_);
+    for (guint i = 0; i < count; ++i)
+        if (arv_stream_get_info_type(stream_, i) == G_TYPE_UINT64)
+            lastCounters_[arv_stream_get_info_name(stream_, i)] = arv_stream_get_info_uint64(stream_, i);
+}
+
+uint64_t Capture::Counter(const char* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stream_ != nullptr) return arv_stream_get_info_uint64_by_name(stream_, info);
+    const auto kept = lastCounters_.find(info);
+    return kept == lastCounters_.end() ? 0 : kept->second;
 }
 
 bool Capture::Running() {

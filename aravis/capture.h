@@ -8,8 +8,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,9 @@ public:
     // camera that is gone is released in the background, without waiting for it.
     KvxError_t End(bool cameraLost = false);
     bool Running();
+    // The counter of the stream that Aravis names `info` (n_missing_packets, say): live while
+    // capture runs, as the last run left it once it ended, 0 before the first run.
+    uint64_t Counter(const char* info);
     bool Knows(const KvxFrame_t* frame);
     // The buffer of a frame delivered and not queued again, with a reference for the caller.
     ArvBuffer* DeliveredBuffer(const KvxFrame_t* frame);
@@ -61,6 +66,7 @@ private:
     void DropStreamBuffers();
     void Deliver();
     void Forget(std::vector<std::unique_ptr<Frame>>::iterator it);
+    void KeepCounters();
 
     const KvxHandle_t cameraHandle_;
     const KvxHandle_t streamHandle_;
@@ -68,6 +74,7 @@ private:
     std::condition_variable waited_;
     std::vector<std::unique_ptr<Frame>> frames_;
     ArvStream* stream_ = nullptr;
+    std::map<std::string, uint64_t> lastCounters_;  // the last stream's, once it ended
     std::thread delivery_;
     std::thread::id deliveryId_;
     std::atomic<bool> stop_{false};

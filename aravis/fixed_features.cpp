@@ -23,7 +23,7 @@ const FixedFeature* FixedFeatures::Typed(const char* name, uint32_t type, KvxErr
 KvxFeatureInfo FixedFeatures::Describe(const FixedFeature& feature) {
     KvxFeatureInfo info = {};
     info.name = texts_.Intern(feature.name);
-    info.category = texts_.Intern("/");
+    info.category = texts_.Intern(feature.category);
     info.displayName = info.name;
     info.tooltip = texts_.Intern(feature.description);
     info.description = info.tooltip;

@@ -1,6 +1,6 @@
 // fixed_features.h - a small fixed table of features that this library answers itself: the
-// transport layer's identity and a stream's packet size, which Aravis 0.8 keeps outside any
-// node map.
+// transport layer's identity, a stream's packet size and its counters, which Aravis 0.8 keeps
+// outside any node map.
 #pragma once
 
 #include <functional>
@@ -16,6 +16,7 @@ struct FixedFeature {
     std::string name;
     uint32_t type = KvxFeatureDataString;  // String, Int or Command
     std::string description;
+    std::string category = "/";
     std::function<KvxError_t(std::string*)> readString;
     std::function<KvxError_t(int64_t*)> readInt;
     std::function<KvxError_t(int64_t)> writeInt;                        // absent: read-only

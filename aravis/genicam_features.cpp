@@ -65,9 +65,49 @@ uint32_t TypeCodeOf(ArvGcNode* node) {
     return KvxFeatureDataUnknown;
 }
 
+namespace {
+
+// Calls visit(node) for every GenICam node below `parent`, in the document's order.
+template <typename Visit>
+void EachNode(ArvDomNode* parent, Visit&& visit) {
+    for (ArvDomNode* child = arv_dom_node_get_first_child(parent); child;
+         child = arv_dom_node_get_next_sibling(child)) {
+        if (!ARV_IS_GC_NODE(child)) continue;
+        visit(ARV_GC_NODE(child));
+        EachNode(child, visit);
+    }
+}
+
+// An enumeration's entries are its values and a port the way to the device: neither is a feature.
+bool IsFeature(ArvGcNode* node) {
+    return ARV_IS_GC_FEATURE_NODE(node) && !ARV_IS_GC_CATEGORY(node) && !ARV_IS_GC_ENUM_ENTRY(node) &&
+           !ARV_IS_GC_PORT(node);
+}
+
+}  // namespace
+
 GenicamFeatures::GenicamFeatures(ArvGc* genicam, TextPool& texts) : genicam_(genicam), texts_(texts) {
     std::set<ArvGcNode*> walked;
     Collect("Root", "", walked);
+    ArvDomNode* description = ARV_DOM_NODE(arv_dom_document_get_document_element(ARV_DOM_DOCUMENT(genicam_)));
+    if (description == nullptr) return;
+    // Categories that no category holds stand beside Root, each a path of its own.
+    std::set<std::string> held;
+    EachNode(description, [&](ArvGcNode* node) {
+        if (!ARV_IS_GC_CATEGORY(node)) return;
+        for (const GSList* item = arv_gc_category_get_features(ARV_GC_CATEGORY(node)); item; item = item->next)
+            held.insert(static_cast<const char*>(item->data));
+    });
+    EachNode(description, [&](ArvGcNode* node) {
+        if (!ARV_IS_GC_CATEGORY(node)) return;
+        const char* name = arv_gc_feature_node_get_name(ARV_GC_FEATURE_NODE(node));
+        if (name != nullptr && held.count(name) == 0) Collect(name, std::string("/") + name, walked);
+    });
+    // Every other feature node, in no category, in the document's order.
+    const char* none = texts_.Intern("");
+    EachNode(description, [&](ArvGcNode* node) {
+        if (IsFeature(node) && walked.insert(node).second) listed_.push_back({ARV_GC_FEATURE_NODE(node), none});
+    });
 }
 
 void GenicamFeatures::Collect(const char* categoryName, const std::string& path, std::set<ArvGcNode*>& walked) {

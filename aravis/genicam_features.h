@@ -15,8 +15,9 @@ namespace kvxarv {
 // Valid while the node map it wraps is, that is while its camera is open.
 class GenicamFeatures final : public FeatureSet {
 public:
-    // Lists the features reachable from the node map's "Root" category, in category order;
-    // every feature node stays reachable by name.
+    // Lists every feature node of the node map: first those reachable from its "Root" category, in
+    // category order, then those of categories that no category holds, then the rest, in no
+    // category, in the document's order. Enumeration entries and ports are no features.
     GenicamFeatures(ArvGc* genicam, TextPool& texts);
 
     bool Has(const char* name) override { return Node(name) != nullptr; }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "channel/camera_lifecycle.h"
+#include "channel/feature_lookup.h"
 #include "channel/host_image_type.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
@@ -191,6 +192,21 @@ bool StopStep(const ChannelCall& call, unsigned line, KvxError_t status, const c
     return false;
 }
 
+// An SDK that serves its stream's counters by these names (the Aravis home does) has them logged
+// beside the adapter's own counts; for any other nothing more is asked or logged.
+void LogStreamCounters(const ChannelCall& call) {
+    const char* const names[] = {"StreamMissingPackets", "StreamResentPackets", "StreamFailedFrames"};
+    int64_t values[3] = {};
+    for (size_t i = 0; i < 3; ++i) {
+        const FeatureRecord* feature = FindFeature(call.entry, names[i]);
+        if (feature == nullptr || feature->featureDataType != KvxFeatureDataInt) return;
+        if (call.sdk.KvxFeatureIntGet(call.entry.cameraHandle, names[i], &values[i]) != KvxErrorSuccess) return;
+    }
+    AdapterLog(__LINE__, "%s. channelID=%d MissingPackets=%lld ResentPackets=%lld FramesGivenUp=%lld (the SDK's)\n",
+               call.label, call.index, static_cast<long long>(values[0]), static_cast<long long>(values[1]),
+               static_cast<long long>(values[2]));
+}
+
 }  // namespace
 
 bool AllocateVideoBuffers(const ChannelCall& call, uint32_t cameraCount) {
@@ -284,6 +300,7 @@ uint32_t StopChannelAcquisition(const ChannelCall& call) {
     const FrameCounts counts = call.frames.TakeCounts(entry);
     AdapterLog(__LINE__, "%s. channelID=%d FramesReceived=%u (Complete=%u, Incomplete=%u)\n", call.label, call.index,
                counts.complete + counts.incomplete, counts.complete, counts.incomplete);
+    LogStreamCounters(call);
     return 0;
 }
 

@@ -17,7 +17,7 @@ packages=(
   # (util-linux also gives setarch, which runs Wine without address-space randomisation)
   pkgconf iproute2 util-linux
   libaravis-dev aravis-tools libusb-1.0-0-dev zlib1g-dev
-  aravis-tools-cli  # arv-tool-0.8, which lists gvcam and reads its features
+  aravis-tools-cli  # arv-tool-0.8: Aravis's own look at a camera's features, which tests compare (and gvcam's)
   # zikhost view: HTTP by Boost.Beast (header-only), JPEG by libjpeg-turbo; its page tested in
   # Debian's chromium, headless, through chromedriver and python's selenium
   libboost-dev libturbojpeg0-dev chromium chromium-driver python3-selenium

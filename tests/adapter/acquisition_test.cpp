@@ -218,6 +218,8 @@ TEST_F(AcquisitionTest, StopEndsCaptureAndReportsTheCounters) {
                                                     "KvxCaptureQueueFlush", "KvxFrameRevokeAll"}));
     ExpectInOrder(Log(), {"StopAcquisition: channelID=0", "StopAcquisition. channelID=0 Camera: 0x",
                           "StopAcquisition. channelID=0 FramesReceived=3 (Complete=2, Incomplete=1)"});
+    // The simulator serves no stream counters: nothing more is asked (the calls above) or logged.
+    EXPECT_EQ(FindLine(Log(), "MissingPackets="), -1);
     EXPECT_EQ(ImageStatus(0), kImageStatusEmpty) << "the stored frames are discarded";
 
     EXPECT_EQ(Stop(0), 0u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -76,6 +77,12 @@ void KVX_CALL OnFrame(KvxHandle_t camera, KvxHandle_t, KvxFrame_t* frame) {
     if (seen->sdk) seen->sdk->KvxCaptureFrameQueue(camera, frame, OnFrame);
 }
 
+// The number after `label` in `text`, -1 when `label` is not there.
+long long NumberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
+}
+
 TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     CKorvelAPIAccess sdk(harness::KorvexHome("aravis"));
     ASSERT_TRUE(sdk.IsLoaded());
@@ -91,7 +98,13 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     Seen frames;
     frames.sdk = &sdk;
     seen = &frames;
+    // Every image field starts as no frame would leave it, and more frames come than there are
+    // records, so an incomplete frame that left any of them in place, a fresh record's or a
+    // complete frame's before it, shows.
     for (size_t i = 0; i < records.size(); ++i) {
+        records[i].pixelFormat = records[i].width = records[i].height = 0xBAD;
+        records[i].offsetX = records[i].offsetY = 0xBAD;
+        records[i].imageSize = records[i].chunkSize = 0xBAD;
         records[i].buffer = buffers[i].data();
         records[i].bufferSize = payload;
         ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &records[i], kKvxFrameSize), KvxErrorSuccess);
@@ -99,8 +112,13 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
     ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
     for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
-    EXPECT_TRUE(
-        fakecam::WaitFor([&] { return frames.Incomplete() >= 3 && frames.Complete() >= 3; }, std::chrono::seconds(20)));
+    const size_t enough = 3 * records.size();
+    EXPECT_TRUE(fakecam::WaitFor(
+        [&] {
+            return frames.Incomplete() >= 3 && frames.Complete() >= 3 &&
+                   frames.Incomplete() + frames.Complete() >= enough;
+        },
+        std::chrono::seconds(20)));
     frames.sdk = nullptr;
     EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
@@ -112,12 +130,15 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
 
     ASSERT_GE(frames.incomplete.size(), 3u);
     ASSERT_GE(frames.complete.size(), 3u);
+    ASSERT_GE(frames.incomplete.size() + frames.complete.size(), enough);
     for (const KvxFrame_t& f : frames.incomplete) {
         SCOPED_TRACE(f.frameID);
         EXPECT_EQ(f.receiveStatus, KvxErrorIncomplete);
         EXPECT_EQ(f.pixelFormat, 0u);
         EXPECT_EQ(f.width, 0u);
         EXPECT_EQ(f.height, 0u);
+        EXPECT_EQ(f.offsetX, 0u);
+        EXPECT_EQ(f.offsetY, 0u);
         EXPECT_EQ(f.imageSize, 0u);
         EXPECT_EQ(f.chunkSize, 0u);
     }
@@ -126,7 +147,10 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
         EXPECT_EQ(f.pixelFormat, kMono8);
         EXPECT_EQ(f.width, static_cast<uint32_t>(kWidth));
         EXPECT_EQ(f.height, static_cast<uint32_t>(kHeight));
+        EXPECT_EQ(f.offsetX, 0u);
+        EXPECT_EQ(f.offsetY, 0u);
         EXPECT_EQ(f.imageSize, payload);
+        EXPECT_EQ(f.chunkSize, 0u);
     }
     EXPECT_TRUE(frames.mismatches.empty()) << frames.mismatches.front();
 }
@@ -175,6 +199,12 @@ TEST_F(AravisUnderLoss, OnlyCompleteImagesReachTheHost) {
     const size_t at = log[counted].find("Incomplete=");
     ASSERT_NE(at, std::string::npos) << log[counted];
     EXPECT_GT(std::atoi(log[counted].c_str() + at + 11), 0) << log[counted];
+    // Beside it what the home counted of the stream.
+    const int sdkCounted = harness::FindLine(log, "StopAcquisition. channelID=0 MissingPackets=");
+    ASSERT_NE(sdkCounted, -1);
+    EXPECT_GT(NumberAfter(log[sdkCounted], "MissingPackets="), 0) << log[sdkCounted];
+    EXPECT_EQ(NumberAfter(log[sdkCounted], "ResentPackets="), 0) << log[sdkCounted];
+    EXPECT_GT(NumberAfter(log[sdkCounted], "FramesGivenUp="), 0) << log[sdkCounted];
 }
 
 TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
@@ -186,6 +216,32 @@ TEST_F(AravisUnderLoss, ZikhostGrabsWithoutAnyAravisMessage) {
     EXPECT_EQ(fakecam::GlibWarningLines(run.errors + run.output), "");
     for (int number = 1; number <= 10; ++number)
         EXPECT_EQ(fakecam::PngPatternMismatch(out, number, kWidth, kHeight), "");
+}
+
+// The counts that zikhost's summary takes from the home are those Aravis itself ends the stream
+// with: its finalize lines, printed at ARV_DEBUG=stream:3.
+TEST_F(AravisUnderLoss, ZikhostSummaryShowsAravisOwnStreamCounters) {
+    platform::SetEnvironment("ARV_DEBUG", "stream:3");
+    const zikhost_test::Run run = zikhost_test::RunZikhost(
+        env, "--sdk-home " + harness::KorvexHome("aravis") + " stream 0 --seconds 2 --exposure 0.01 --roi 0,0," +
+                 std::to_string(kWidth) + "," + std::to_string(kHeight));
+    platform::SetEnvironment("ARV_DEBUG", nullptr);
+    ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
+    const size_t line = run.output.find("camera SDK: ");
+    ASSERT_NE(line, std::string::npos) << run.output;
+    const std::string summary = run.output.substr(line, run.output.find('\n', line) - line);
+    std::printf("%s\n", summary.c_str());
+    const long long missing = NumberAfter(summary, "camera SDK: ");
+    const long long resent = NumberAfter(summary, "missing packet(s), ");
+    const long long givenUp = NumberAfter(summary, "resent packet(s), ");
+    EXPECT_GT(missing, 0) << summary;
+    EXPECT_EQ(resent, 0) << "the fake camera answers no resend request: " << summary;
+    EXPECT_GT(givenUp, 0) << summary;
+    const std::string finalize = "[GvStream::finalize] ";
+    ASSERT_NE(run.errors.find(finalize + "n_missing_packets"), std::string::npos) << run.errors;
+    EXPECT_EQ(missing, NumberAfter(run.errors, finalize + "n_missing_packets      = ")) << run.errors;
+    EXPECT_EQ(resent, NumberAfter(run.errors, finalize + "n_resent_packets       = ")) << run.errors;
+    EXPECT_EQ(givenUp, NumberAfter(run.errors, finalize + "n_failures             = ")) << run.errors;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,11 @@ constexpr ExpectedFeature kExpectedFeatures[] = {
     {"AcquisitionStart", KvxFeatureDataCommand, "/AcquisitionControl"},
     {"ExposureTimeAbs", KvxFeatureDataFloat, "/AcquisitionControl"},
     {"PayloadSize", KvxFeatureDataInt, "/TransportLayerControl"},
+    // In a category that Root does not hold, and in none at all.
+    {"GainRaw", KvxFeatureDataInt, "/AnalogControl"},
+    {"AcquisitionFrameRate", KvxFeatureDataFloat, ""},
+    {"TestBoolean", KvxFeatureDataBool, ""},
+    {"StructEntry_0_15", KvxFeatureDataInt, ""},
 };
 
 class AravisSdk : public ::testing::Test {
@@ -175,8 +181,15 @@ TEST_F(AravisSdk, ListsTheNodeMapAsFeaturesWithTypesAndCategories) {
         EXPECT_EQ(queried.featureDataType, expected.type);
         EXPECT_STREQ(queried.category, expected.category);
     }
-    // Categories are the listing's structure, not features of their own.
-    for (const KvxFeatureInfo& f : features) EXPECT_NE(f.featureDataType, KvxFeatureDataNone) << f.name;
+    // Categories are the listing's structure, enumeration entries an enumeration's values and the
+    // port the way to the device: none of them is a feature. Each node is listed once.
+    std::set<std::string> names;
+    for (const KvxFeatureInfo& f : features) {
+        EXPECT_NE(f.featureDataType, KvxFeatureDataNone) << f.name;
+        EXPECT_TRUE(names.insert(f.name).second) << f.name << " listed twice";
+    }
+    for (const char* notAFeature : {"Root", "AnalogControl", "Mono8", "Device"})
+        EXPECT_EQ(names.count(notAFeature), 0u) << notAFeature;
     KvxFeatureInfo width = {};
     ASSERT_EQ(sdk->KvxFeatureInfoQuery(camera, "Width", &width, kKvxFeatureInfoSize), KvxErrorSuccess);
     EXPECT_STREQ(width.description, "Width of image, in pixels.");
@@ -370,7 +383,7 @@ TEST_F(AravisSdk, StreamCarriesThePacketSizeNegotiation) {
     EXPECT_EQ(sdk->KvxFeatureIntGet(stream, "Width", &value), KvxErrorNotFound);
     uint32_t count = 0;
     ASSERT_EQ(sdk->KvxFeaturesList(stream, nullptr, 0u, &count, kKvxFeatureInfoSize), KvxErrorSuccess);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 11u) << "its identifier, the packet size and its command, eight counters";
 }
 
 // Invalidation: Aravis reports no changes, so every write through the library counts as one.
@@ -537,6 +550,24 @@ TEST_F(AravisFrames, DeliversFramesInTheCallersBuffersWithThePatternAravisItself
     const size_t atStop = ReceivedCount();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(ReceivedCount(), atStop) << "no callback after the end of capture";
+    // Aravis's counters of that stream, read-only, stay as it ended them, the same on the camera's
+    // handle and the stream's; the frames it completed are those delivered and at most those
+    // still in its queue at the end.
+    int64_t completed = -1, onStream = -1, failed = -1, underruns = -1;
+    ASSERT_EQ(sdk->KvxFeatureIntGet(camera, "StreamCompletedFrames", &completed), KvxErrorSuccess);
+    ASSERT_EQ(sdk->KvxFeatureIntGet(Stream(), "StreamCompletedFrames", &onStream), KvxErrorSuccess);
+    EXPECT_EQ(completed, onStream);
+    EXPECT_GE(completed, static_cast<int64_t>(atStop));
+    EXPECT_LE(completed, static_cast<int64_t>(atStop + pool.records.size()));
+    ASSERT_EQ(sdk->KvxFeatureIntGet(camera, "StreamFailedFrames", &failed), KvxErrorSuccess);
+    ASSERT_EQ(sdk->KvxFeatureIntGet(camera, "StreamUnderrunFrames", &underruns), KvxErrorSuccess);
+    EXPECT_EQ(failed, 0) << "nothing is lost on loopback";
+    EXPECT_GE(underruns, 0);
+    EXPECT_EQ(sdk->KvxFeatureIntSet(camera, "StreamCompletedFrames", int64_t{0}), KvxErrorInvalidAccess);
+    KvxFeatureInfo info = {};
+    ASSERT_EQ(sdk->KvxFeatureInfoQuery(camera, "StreamMissingPackets", &info, kKvxFeatureInfoSize), KvxErrorSuccess);
+    EXPECT_STREQ(info.category, "/StreamStatistics");
+    EXPECT_EQ(info.featureFlags, 0x1u);  // readable only
 
     std::lock_guard<std::mutex> lock(frames.mutex);
     EXPECT_TRUE(frames.problems.empty());

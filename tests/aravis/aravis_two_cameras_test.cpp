@@ -17,6 +17,7 @@
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/host_harness.h"
+#include "tests/zikhost/zikhost_runner.h"
 
 // The adapter's own units, tested from outside.
 using namespace adapter;
@@ -67,6 +68,29 @@ TEST_F(TwoCameras, CamerasNamedByAddressOpenWithoutABroadcast) {
     }
     sdk.KvxShutdown();
     EXPECT_EQ(arv_get_n_devices(), 0u) << "Aravis's own discovery never ran";
+}
+
+// zikhost's --camera-address is the variable's face on the command line: the cameras it names,
+// in its order, and only those.
+TEST_F(TwoCameras, ZikhostListsTheCamerasItsAddressOptionNames) {
+    harness::TestEnvironment env;
+    struct Row {
+        const char* addresses;
+        std::vector<std::string> serials;  // by channel
+    };
+    const Row rows[] = {{"127.0.0.2", {"GV02"}}, {"127.0.0.2,127.0.0.1", {"GV02", "GV01"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.addresses);
+        const zikhost_test::Run run = zikhost_test::RunZikhost(
+            env, "--sdk-home " + harness::KorvexHome("aravis") + " --camera-address " + row.addresses + " list");
+        ASSERT_EQ(run.exitCode, 0) << zikhost_test::Shown(run);
+        std::vector<std::string> serials;
+        for (const std::string& line : run.OutputLines())
+            for (const char* serial : {"GV01", "GV02"})
+                if (line.find(serial) != std::string::npos) serials.push_back(serial);
+        EXPECT_EQ(serials, row.serials) << run.output;
+        EXPECT_NE(run.output.find(std::to_string(row.serials.size()) + " channel(s)"), std::string::npos) << run.output;
+    }
 }
 
 struct Channel {

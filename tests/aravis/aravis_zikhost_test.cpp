@@ -5,6 +5,8 @@
 // zikhost run is a process of its own that opens and releases the camera.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -38,6 +40,16 @@ std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
     return words;
+}
+
+// Feature name to its row's words (type, access, value) in `zikhost features`.
+std::map<std::string, std::vector<std::string>> FeatureRows(const zikhost_test::Run& run) {
+    std::map<std::string, std::vector<std::string>> shown;
+    for (const std::string& line : run.OutputLines()) {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 4 && line[0] != ' ') shown[words[0]] = {words.begin() + 1, words.end()};
+    }
+    return shown;
 }
 
 TEST_F(AravisZikhost, ListsTheCameraWithItsModelAndSerial) {
@@ -74,12 +86,7 @@ TEST_F(AravisZikhost, FeaturesShowTypesAndValuesAndWrittenValuesReadBack) {
     const zikhost_test::Run run = Zikhost("features 0");
     ASSERT_EQ(run.exitCode, 0) << Shown(run);
     EXPECT_TRUE(Clean(run)) << run.errors;
-    // Feature name to its row's words: type, access, value.
-    std::map<std::string, std::vector<std::string>> shown;
-    for (const std::string& line : run.OutputLines()) {
-        const std::vector<std::string> words = Words(line);
-        if (words.size() >= 4 && line[0] != ' ') shown[words[0]] = {words.begin() + 1, words.end()};
-    }
+    std::map<std::string, std::vector<std::string>> shown = FeatureRows(run);
     for (const Row& row : rows) {
         ASSERT_EQ(shown.count(row.feature), 1u) << row.feature << "\n" << run.output;
         const std::vector<std::string> expected = {row.type, "RW", row.shown};
@@ -94,6 +101,62 @@ TEST_F(AravisZikhost, FeaturesShowTypesAndValuesAndWrittenValuesReadBack) {
         ASSERT_EQ(shown.count(feature), 1u) << feature << "\n" << run.output;
         EXPECT_EQ(shown[feature], expected) << feature;
     }
+}
+
+// Every feature Aravis's own tool lists is a channel feature of the same type and access; so are
+// the nodes outside the categories, which it does not list.
+TEST_F(AravisZikhost, FeaturesHoldEveryFeatureAravisToolListsAndTheNodesOutsideTheCategories) {
+    if (std::string(KVXARV_TOOL).empty()) GTEST_SKIP() << "arv-tool-0.8 (package aravis-tools-cli) is not installed";
+    const zikhost_test::Run tool = zikhost_test::RunZikhost(env, "features", KVXARV_TOOL);
+    ASSERT_EQ(tool.exitCode, 0) << Shown(tool);
+    const zikhost_test::Run run = Zikhost("features 0");
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    std::map<std::string, std::vector<std::string>> shown = FeatureRows(run);
+
+    // Its lines read "    Integer      : [RW] 'Width'"; categories and entries carry no access.
+    const std::map<std::string, std::string> types = {
+        {"Integer", "integer"},         {"IntReg", "integer"},   {"IntSwissKnife", "integer"}, {"Float", "float"},
+        {"Enumeration", "enumeration"}, {"StringReg", "string"}, {"Command", "command"},       {"Boolean", "boolean"},
+    };
+    const std::map<std::string, std::string> accesses = {{"RO", "R-"}, {"RW", "RW"}, {"WO", "-W"}};
+    int compared = 0;
+    for (const std::string& line : tool.OutputLines()) {
+        const size_t colon = line.find(": [");
+        if (colon == std::string::npos) continue;
+        const std::vector<std::string> kind = Words(line.substr(0, colon));
+        const std::string access = line.substr(colon + 3, 2);
+        const size_t quote = line.find('\'');
+        const std::string name = line.substr(quote + 1, line.rfind('\'') - quote - 1);
+        SCOPED_TRACE(line);
+        ASSERT_EQ(kind.size(), 1u);
+        ASSERT_EQ(types.count(kind[0]), 1u) << "a node type the table does not know";
+        ASSERT_EQ(shown.count(name), 1u) << run.output;
+        EXPECT_EQ(shown[name][0], types.at(kind[0]));
+        EXPECT_EQ(shown[name][1], accesses.at(access));
+        ++compared;
+    }
+    EXPECT_GE(compared, 25) << tool.output;
+    for (const char* outside : {"AcquisitionFrameRate", "GainRaw", "GainAuto", "TestBoolean"})
+        EXPECT_EQ(shown.count(outside), 1u) << outside << "\n" << run.output;
+}
+
+// The frame rate lies outside the camera's categories. The camera's own clock shows the rate it
+// runs at: the median time between frames, from the frames' timestamps.
+TEST_F(AravisZikhost, FrameRateSetByNameIsTheRateTheCameraStreamsAt) {
+    const zikhost_test::Run set = Zikhost("set 0 AcquisitionFrameRate 50");
+    ASSERT_EQ(set.exitCode, 0) << Shown(set);
+    EXPECT_EQ(set.output, "AcquisitionFrameRate = 50.000000\n");
+    const zikhost_test::Run run = Zikhost("stream 0 --seconds 3");
+    EXPECT_EQ(Zikhost("set 0 AcquisitionFrameRate 25").exitCode, 0);
+    ASSERT_EQ(run.exitCode, 0) << Shown(run);
+    EXPECT_TRUE(Clean(run)) << run.errors;
+    const size_t at = run.output.find("median ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const double medianMs = std::atof(run.output.c_str() + at + 7);
+    ASSERT_GT(medianMs, 0.0) << run.output;
+    std::printf("camera at %.2f frames/s by its timestamps; zikhost's summary: %s", 1000.0 / medianMs,
+                run.OutputLines().empty() ? "" : (run.OutputLines()[0] + "\n").c_str());
+    EXPECT_NEAR(1000.0 / medianMs, 50.0, 2.0) << run.output;
 }
 
 TEST_F(AravisZikhost, GrabsPngFilesWithTheRampInFreeRunAndManualMode) {

@@ -86,8 +86,8 @@ TEST_F(ZikhostTest, HelpGoesToTheOutputWithExitCodeZero) {
         EXPECT_NE(run.output.find("Usage: zikhost"), std::string::npos) << arguments << "\n" << run.output;
     }
     const zikhost_test::Run overview = RunZikhost(env, "--help");
-    for (const char* command :
-         {"list", "info", "features", "get", "set", "exec", "grab", "stream", "--adapter", "--sdk-home", "--verbose"})
+    for (const char* command : {"list", "info", "features", "get", "set", "exec", "grab", "stream", "--adapter",
+                                "--sdk-home", "--camera-address", "--verbose"})
         EXPECT_NE(overview.output.find(command), std::string::npos) << command;
 }
 

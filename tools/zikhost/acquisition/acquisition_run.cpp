@@ -121,6 +121,25 @@ private:
     bool noted_ = false;
 };
 
+// What the camera SDK counted of the stream, where it serves the counters by name (the Aravis
+// SDK home does): read after the stop, before the release; empty when it serves none.
+std::string SdkStreamCounts(const ChannelFeatures& features) {
+    struct Counter {
+        const char* feature;
+        const char* what;
+    };
+    const Counter counters[] = {{"StreamMissingPackets", "missing packet(s)"},
+                                {"StreamResentPackets", "resent packet(s)"},
+                                {"StreamFailedFrames", "frame(s) given up"}};
+    std::string line;
+    for (const Counter& counter : counters) {
+        std::string value;
+        if (!features.Has(counter.feature) || !features.Read(counter.feature, value).Succeeded()) continue;
+        line += (line.empty() ? "" : ", ") + value + " " + counter.what;
+    }
+    return line.empty() ? line : "camera SDK: " + line + " (its stream counters)";
+}
+
 enum class RunEnd { kDone, kInterrupted, kTimedOut };
 
 constexpr unsigned kHoldPollMs = 10;  // how soon a held acquisition notices the start or Ctrl-C
@@ -225,6 +244,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     // The simulated camera's own account, to hold the lost frames zikhost counts against.
     KvxSimFrameCounters simulated{};
     const bool simulatedKnown = session.Verbose() && line.ReadCounters(options.channel, simulated);
+    const std::string sdkCounts = SdkStreamCounts(features);
     if (hooks.beforeRelease) hooks.beforeRelease();
     session.Release();
 
@@ -232,6 +252,7 @@ int RunAcquisition(HostSession& session, const AcquisitionOptions& options, cons
     for (const std::string& text : SummaryLines(options.channel, ModeName(options.mode), statistics, counts,
                                                 hooks.summaryNote ? hooks.summaryNote() : std::string()))
         std::printf("%s\n", text.c_str());
+    if (!sdkCounts.empty()) std::printf("%s\n", sdkCounts.c_str());
     if (hooks.afterSummary) hooks.afterSummary();
     std::fflush(stdout);
     if (simulatedKnown)

@@ -105,6 +105,10 @@ int main(int argc, char** argv) {
     app.add_option("--adapter", arguments.session.adapterPath, "the adapter library to load")->capture_default_str();
     app.add_option("--sdk-home", arguments.session.sdkHomeOption,
                    "the camera SDK's installation folder (default: KORVEX_HOME, else the simulated SDK of this build)");
+    app.add_option("--camera-address", arguments.session.cameraAddresses,
+                   "the cameras at these network addresses, in this order, without a discovery "
+                   "(the Aravis SDK home's KVXARV_CAMERA_ADDRESSES; the simulated SDK ignores it)")
+        ->type_name("ADDR[,ADDR]");
     app.add_flag("-v,--verbose", arguments.session.verbose,
                  "say which adapter and camera SDK are used, and whether this run wrote the adapter's log");
 

@@ -43,6 +43,12 @@ HostSession::HostSession(const SessionSettings& settings)
         Note(verbose_, "camera SDK: " + ShownPath(home_.path) + " (" + home_.origin + ")");
         platform::SetEnvironment("KORVEX_HOME", home_.path.c_str());
     }
+    // The Aravis SDK home lists exactly the cameras at these addresses, without a discovery; it
+    // reads them when the adapter lists the cameras, so they are set before the adapter loads.
+    if (!settings.cameraAddresses.empty()) {
+        Note(verbose_, "camera addresses: " + settings.cameraAddresses + " (KVXARV_CAMERA_ADDRESSES)");
+        platform::SetEnvironment("KVXARV_CAMERA_ADDRESSES", settings.cameraAddresses.c_str());
+    }
     adapter_ = LoadAdapter(adapterPath_);
 }
 

@@ -17,6 +17,8 @@ namespace zikhost {
 struct SessionSettings {
     std::string adapterPath;
     std::string sdkHomeOption;  // --sdk-home, empty when not given
+    // --camera-address: the Aravis SDK home's KVXARV_CAMERA_ADDRESSES, empty when not given
+    std::string cameraAddresses;
     bool verbose = false;
 };
 
