@@ -152,8 +152,10 @@ AdapterFrameCounts FrameCountsFromEntries(const std::vector<std::string>& log, i
     AdapterFrameCounts counts;
     const std::string stopNeedle = "StopAcquisition. channelID=" + std::to_string(channel) + " FramesReceived=";
     const std::string storedNeedle = "Frame stored in FIFO. channelID=" + std::to_string(channel) + ", ";
-    // The frames stored since the last stop: their count and the range of their IDs.
-    uint64_t stored = 0, firstId = 0, lastId = 0;
+    // The frames stored since the last stop: the IDs they passed over, one stored frame to the next.
+    // A camera's IDs may wrap (GigE Vision's block IDs run from 65535 back to 1) or start anew: an
+    // ID below the one before passes over nothing that can be told.
+    uint64_t stored = 0, lastId = 0, passedOver = 0;
     bool idsSeen = false;
     for (const std::string& entry : log) {
         size_t at = entry.find(storedNeedle);
@@ -161,8 +163,8 @@ AdapterFrameCounts FrameCountsFromEntries(const std::vector<std::string>& log, i
             const size_t idAt = entry.find("FrameID=", at);
             unsigned long long id = 0;
             if (idAt == std::string::npos || std::sscanf(entry.c_str() + idAt, "FrameID=%llu", &id) != 1) continue;
-            firstId = stored == 0 ? id : std::min<uint64_t>(firstId, id);
-            lastId = stored == 0 ? id : std::max<uint64_t>(lastId, id);
+            if (stored > 0 && id > lastId) passedOver += id - lastId - 1;
+            lastId = id;
             ++stored;
             idsSeen = true;
             continue;
@@ -178,10 +180,10 @@ AdapterFrameCounts FrameCountsFromEntries(const std::vector<std::string>& log, i
         counts.received += received;
         counts.complete += complete;
         counts.incomplete += incomplete;
-        // Incomplete frames name no ID in the log; they are taken as frames of the range.
-        const uint64_t made = stored == 0 ? 0 : lastId - firstId + 1;
-        if (made > stored + incomplete) counts.lost += made - stored - incomplete;
+        // Incomplete frames name no ID in the log; they are taken as frames passed over.
+        if (passedOver > incomplete) counts.lost += passedOver - incomplete;
         stored = 0;
+        passedOver = 0;
     }
     counts.idsKnown = idsSeen;
     if (!counts.known) counts.whyNot = "its log has no stop line for channel " + std::to_string(channel);
