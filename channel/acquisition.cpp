@@ -274,9 +274,9 @@ uint32_t StartChannelAcquisition(const ChannelCall& call, uint32_t cameraCount) 
         started = RunAcquisitionStart(call, admitted);
     if (!manual) return started ? 0 : 1;
     const bool fired = FireSoftwareTrigger(call);
-    // A trigger that fired for a camera whose frames are refused brings no image: the start failed.
-    if (!call.frames.IsAdmitted(entry.cameraHandle)) return 1;
-    return started || fired ? 0 : 1;
+    // A manual start asks for one image: it succeeded only when the trigger fired for a camera
+    // whose frames are stored. Else no image of it can arrive (a further start fires again).
+    return fired && call.frames.IsAdmitted(entry.cameraHandle) ? 0 : 1;
 }
 
 uint32_t StopChannelAcquisition(const ChannelCall& call) {

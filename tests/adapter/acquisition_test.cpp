@@ -105,6 +105,21 @@ TEST_F(AcquisitionTest, FailedAcquisitionStartFailsTheStartThoughTheTriggerFired
     EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 0u);
 }
 
+// A manual start asks for one image: when its trigger does not fire, none comes, so the start
+// fails though "AcquisitionStart" ran; the camera stays admitted and the next start fires again.
+TEST_F(AcquisitionTest, FailedTriggerFailsTheManualStartAndTheNextStartFiresAgain) {
+    HandOut({FrameCamera()});
+    sim.InjectFault("KvxFeatureCommandRun", "TriggerSoftware", -13, 1);
+    EXPECT_EQ(Start(0), 1u);
+    EXPECT_EQ(text.str(), "StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0. Reason=KvxErrorOther (-13).");
+    EXPECT_NE(FindLine(Log(), "StartAcquisition: KvxFeatureCommandRun->AcquisitionStart success."), -1);
+    sim.ClearJournal();
+    EXPECT_EQ(Start(0), 0u) << text.str();
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"AcquisitionStart\")"), 0u);
+    EXPECT_EQ(CountCalls("KvxFeatureCommandRun(camera:DEV_QG0001, \"TriggerSoftware\")"), 1u);
+    EXPECT_TRUE(WaitForImage(0));
+}
+
 // A start that failed while queueing takes back the admission it made: else the next start's
 // failed "AcquisitionStart" would find the camera admitted, take back nothing, and every later
 // start in manual mode would skip the command for a camera that never acquires.

@@ -392,9 +392,12 @@ void Runner::Start(size_t index, const Step& step) {
     CheckText(index, "StartAcquisition", text);
     if (result == 1 && text.Untouched()) Fail(index, "StartAcquisition failed without a text");
     const std::string said = text.Untouched() ? std::string() : text.str();
-    // A failed "AcquisitionStart" leaves the camera's frames refused, whatever the trigger did.
+    // A failed "AcquisitionStart" leaves the camera's frames refused, whatever the trigger did; a
+    // manual start whose trigger did not fire asked for an image that never comes.
     if (result == 0 && Contains(said, "AcquisitionStart failed"))
         Fail(index, "a start whose \"AcquisitionStart\" failed (\"" + said + "\") answered 0", "start-result");
+    if (result == 0 && Contains(said, "TriggerSoftware failed"))
+        Fail(index, "a start whose \"TriggerSoftware\" failed (\"" + said + "\") answered 0", "start-result");
     if (!model) return;
     const bool preparationFailed =
         Contains(said, "AllocVideoBuffers failed") || Contains(said, "KvxFrameAnnounce failed") ||

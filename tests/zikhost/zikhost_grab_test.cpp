@@ -183,10 +183,10 @@ TEST_F(ZikhostGrabTest, ARegionPastTheSensorAndARateTheExposureCapsAreWarningsWi
 }
 
 TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
-    // The software trigger fails, so the manual start makes no image (and says so as a warning).
-    env.UseConfigFile(
-        ConfigJson({GrabCamera("Mono8", kMono8, 64, 48)},
-                   R"("faults": [{"entry": "KvxFeatureCommandRun", "feature": "TriggerSoftware", "status": -1}])"));
+    // The trigger's frame takes 5 s to read out, so the manual start's image does not come in time.
+    SimCamera camera = GrabCamera("Mono8", kMono8, 64, 48);
+    camera.extra = R"("timing": "camera", "readoutTime": 5000000)";
+    env.UseConfigFile(ConfigJson({camera}));
     const std::string out = harness::JoinPath(env.TempDir(), "none");
     const zikhost_test::Run run = RunZikhost(env, "grab 0 --mode manual --timeout 0.3 --out " + out);
     SCOPED_TRACE(Shown(run));
@@ -195,11 +195,9 @@ TEST_F(ZikhostGrabTest, NothingWithinTheTimeOutIsAClearFailure) {
     // its own (the 0.3 s waited for one are not its seconds) and so no rate.
     EXPECT_EQ(run.OutputLines().at(0).rfind("channel 0: 0 frame(s) in 0.000 s (first to last), n/a frames/s, ", 0), 0u)
         << run.OutputLines().at(0);
-    // The start succeeded (its "AcquisitionStart" ran) and left the trigger's failure: a warning.
     harness::ExpectInOrder(
         run.ErrorLines(),
-        {"zikhost: warning: StartAcquisition: ERROR. TriggerSoftware failed. ChannelID=0.",
-         "zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"});
+        {"zikhost: no image arrived within 0.3 s on channel 0 (mode manual, 0 of 1 image(s) so far)"});
     // The acquisition is stopped and the channel released all the same.
     const std::vector<std::string> journal = env.JournalFileLines();
     harness::ExpectInOrder(journal,
