@@ -182,15 +182,21 @@ void Worker::Stop() {
         return;
     }
     bool finished;
+    bool cannotBegin;
     {
         std::unique_lock<std::mutex> lock(block->mutex);
-        finished = block->acknowledged.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
-                                                [block] { return block->finished; });
+        // A thread that has not begun yet cannot begin while this one holds the loader lock (an
+        // unload's exit handler shutting the SDK down): a new thread's start takes that lock, so
+        // a wait could only run out. Given up at once, it finds `stop` set when it begins.
+        cannotBegin = !block->finished && block->thread.load() == std::thread::id() && platform::LoaderLockHeldHere();
+        finished = !cannotBegin && block->acknowledged.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                                                [block] { return block->finished; });
     }
     if (!finished) {
         // Giving the thread up without waiting keeps a stuck item from hanging the shutdown;
         // the block stays with the thread.
-        (void)std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
+        if (!cannotBegin)
+            (void)std::fprintf(stderr, "KvxSim: the frame delivery thread did not stop within %u ms\n", kStopWaitMs);
         thread->Abandon();
         std::lock_guard<std::mutex> lock(control_->mutex);
         control_->abandoned.push_back(block);
