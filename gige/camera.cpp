@@ -433,6 +433,9 @@ void Camera::DropControl() {
     controlled_ = false;
     controller_ = Peer{};
     acquiring_ = false;
+    // The lock on the transport parameters was the controller's: a host that lost the camera
+    // cannot take it off, and the next host must be able to set the size.
+    SetWord(kTlParamsLocked, 0);
     SetWord(kControlPrivilege, 0);
     SetWord(kStreamPort, 0);
     state_changed_.notify_all();
