@@ -497,7 +497,7 @@ void Camera::ControlLoop() {
             socklen_t from_length = sizeof from;
             const ssize_t length = recvfrom(socket.fd, packet.data(), packet.size(), MSG_DONTWAIT,
                                             reinterpret_cast<sockaddr*>(&from), &from_length);
-            if (length >= 8 && !silent) {
+            if (length >= 8 && !silent && !vanished_) {
                 HandleCommand(packet.data(), static_cast<size_t>(length), from);
             }
         }
@@ -853,7 +853,7 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
     const size_t sending = send_order_.size();
     const size_t batches = std::max<size_t>((sending + kBatch - 1) / kBatch, 1);
     size_t batch_number = 0;
-    for (size_t next = 0; next < sending && !stopping_ && !silent_;) {
+    for (size_t next = 0; next < sending && !stopping_ && !silent_ && !vanished_;) {
         unsigned filled = 0;
         while (filled < kBatch && next < sending) {
             const uint32_t packet_id = send_order_[next++];

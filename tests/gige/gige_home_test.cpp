@@ -2,7 +2,11 @@
 // the contract, frames with chunk mode on carry their frame ID and time stamp, which
 // KvxChunkDataAccess reads; through the adapter, a camera that vanishes while the channel streams
 // is known lost, and once it answers again a new GetVideoChannel finds it and streams.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -51,6 +55,28 @@ unsigned FetchImages(const VideoChannelDescriptor& d, unsigned wanted, std::chro
         if (d.GetImage(text, 0, pixels.data(), &word) == 0 && word == kImageStatusReady) ++fetched;
     }
     return fetched;
+}
+
+// Whether the camera answers a register read (its control channel's privilege register) within
+// `limit`, asked again every 100 ms.
+bool CameraAnswers(std::chrono::milliseconds limit) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in camera{};
+    camera.sin_family = AF_INET;
+    camera.sin_port = htons(3956);
+    camera.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint8_t read[] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00};
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        (void)sendto(fd, read, sizeof read, 0, reinterpret_cast<const sockaddr*>(&camera), sizeof camera);
+        pollfd wait{fd, POLLIN, 0};
+        uint8_t ack[64];
+        answered = poll(&wait, 1, 100) > 0 && recv(fd, ack, sizeof ack, 0) >= 8 && ack[3] == 0x81;
+    }
+    close(fd);
+    return answered;
 }
 
 void StartFreeRun(harness::AdapterHost& host, VideoChannelDescriptor& d) {
@@ -150,17 +176,27 @@ TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStrea
 
         ASSERT_EQ(kill(camera, SIGUSR1), 0);
         const auto vanished = std::chrono::steady_clock::now();
-        // Until Aravis's heartbeat reports the camera lost each read times out; then it fails at once.
-        const std::string lost =
-            "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. " + Reason(KvxErrorIO) + ".";
+        // The camera goes silent as soon as it has taken the signal, which a read may still beat;
+        // from the first read that fails each times out until Aravis's heartbeat reports the
+        // camera lost, and then fails at once.
+        const std::string failed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
+        const std::string lost = failed + Reason(KvxErrorIO) + ".";
         HostText width;
-        std::string text;
-        while (text != lost && std::chrono::steady_clock::now() - vanished < std::chrono::seconds(40)) {
+        std::vector<std::string> failures;
+        while ((failures.empty() || failures.back() != lost) &&
+               std::chrono::steady_clock::now() - vanished < std::chrono::seconds(40)) {
             host.errorText.Reset();
-            EXPECT_EQ(d.ReadValue(host.errorText.get(), 0, "Width", width.get()), 1u);
-            text = host.errorText.str();
+            if (d.ReadValue(host.errorText.get(), 0, "Width", width.get()) == 0) {
+                EXPECT_TRUE(failures.empty()) << "a read answered after " << failures.back();
+                continue;
+            }
+            failures.push_back(host.errorText.str());
         }
-        ASSERT_EQ(text, lost) << "Aravis never reported the camera lost";
+        ASSERT_FALSE(failures.empty());
+        ASSERT_EQ(failures.back(), lost) << "Aravis never reported the camera lost";
+        for (size_t i = 0; i + 1 < failures.size(); ++i) {
+            EXPECT_EQ(failures[i], failed + Reason(KvxErrorTimeout) + ".");
+        }
         EXPECT_EQ(d.StopAcquisition(host.errorText.get(), 0), 1u);
         EXPECT_EQ(d.ReleaseVideoChannel(host.errorText.get(), 0), 0u) << host.errorText.str();
     }
@@ -168,6 +204,7 @@ TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStrea
     // Silent for longer than its heartbeat timeout, the camera let its controller go: the same
     // host, asking anew, takes it and streams.
     ASSERT_EQ(kill(camera, SIGUSR2), 0);
+    ASSERT_TRUE(CameraAnswers(std::chrono::seconds(10)));
     HostDescriptor again;
     ASSERT_EQ(host.GetVideoChannel(0, again), 0) << host.errorText.str();
     VideoChannelDescriptor& d = *again.get();
