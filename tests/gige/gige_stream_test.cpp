@@ -241,4 +241,37 @@ TEST(ReturnTest, ACameraBackFromSilenceIsTakenAnewAndStreams) {
     g_object_unref(left);
 }
 
+// The camera runs with --vanish-after 1 --vanish-for 4: a second after the acquisition starts
+// its frames stop, and once it answers again (having let the silent host's control go) a new
+// host takes it and streams.
+TEST(VanishTest, ACameraThatVanishedForAWhileIsTakenAnewOnItsReturn) {
+    GError* error = nullptr;
+    ArvCamera* left = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(left, nullptr) << (error != nullptr ? error->message : "");
+    ArvStream* stream = arv_camera_create_stream(left, nullptr, nullptr, &error);
+    ASSERT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    const gint payload = arv_camera_get_payload(left, &error);
+    for (int i = 0; i < 8; ++i) {
+        arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+    }
+    arv_camera_start_acquisition(left, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    unsigned before = 0;  // frames until the camera went silent
+    for (ArvBuffer* buffer = nullptr; before < 10000 && (buffer = arv_stream_timeout_pop_buffer(stream, 3000000));) {
+        ++before;
+        arv_stream_push_buffer(stream, buffer);
+    }
+    EXPECT_GT(before, 0u);
+    EXPECT_LT(before, 10000u) << "the camera never went silent";
+    g_object_unref(stream);
+    g_object_unref(left);
+
+    unsigned after = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (after == 0 && std::chrono::steady_clock::now() < deadline) {
+        after = CompleteFrames(10);  // none while the camera does not answer
+    }
+    EXPECT_EQ(after, 10u);
+}
+
 }  // namespace
