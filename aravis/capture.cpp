@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "aravis/arv_status.h"
 #include "aravis/background_release.h"
@@ -28,9 +29,32 @@ bool CarriesImage(ArvBuffer* buffer) {
     }
 }
 
+// The bytes of the first chunk of a GigE Vision chunk payload, the image: each chunk is followed
+// by its tag (ID and length, big-endian), so the tags are walked back from the end to the chunk
+// that starts the payload. 0 when the tags do not lead there.
+size_t FirstChunkBytes(const uint8_t* data, size_t received) {
+    size_t end = received;
+    for (int chunks = 0; chunks < 256 && end >= 8; ++chunks) {
+        const uint8_t* tag = data + end - 8;
+        const size_t length = static_cast<size_t>(tag[4]) << 24 | static_cast<size_t>(tag[5]) << 16 |
+                              static_cast<size_t>(tag[6]) << 8 | tag[7];
+        if (length > end - 8) return 0;
+        const size_t start = end - 8 - length;
+        if (start == 0) return length;
+        end = start;
+    }
+    return 0;
+}
+
 void FillImage(KvxFrame_t* record, ArvBuffer* buffer, size_t received) {
     size_t imageSize = 0;
     arv_buffer_get_image_data(buffer, &imageSize);
+    // Aravis takes a chunk payload whole for its image; the image is its first chunk.
+    if (arv_buffer_has_chunks(buffer)) {
+        const auto* data = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, nullptr));
+        const size_t firstChunk = data != nullptr ? FirstChunkBytes(data, received) : 0;
+        if (firstChunk != 0 && firstChunk < imageSize) imageSize = firstChunk;
+    }
     gint x = 0, y = 0, width = 0, height = 0;
     arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
     record->pixelFormat = arv_buffer_get_image_pixel_format(buffer);

@@ -81,7 +81,8 @@ Camera::Camera(const CameraOptions& options)
     : options_(options),
       max_packet_size_(std::max(kMaxPacketSize, options.packet_size)),
       features_((kFeatureEnd - kFeatureBase) / 4, 0),
-      loss_random_(options.seed ^ options.address) {
+      loss_random_(options.seed ^ options.address),
+      resend_random_((options.seed ^ options.address) + 0x9E3779B97F4A7C15ull) {
     char serial[16];
     (void)std::snprintf(serial, sizeof serial, "GVC%08X", options.address);
     serial_ = serial;
@@ -363,6 +364,12 @@ uint16_t Camera::WriteWord(uint32_t address, uint32_t value, const Peer& from) {
             return kSuccess;
         case kAcquisitionStart:
             if (value == 1) {
+                if (options_.vanish_after >= 0 && !vanish_scheduled_) {
+                    vanish_scheduled_ = true;
+                    vanish_at_ = std::chrono::steady_clock::now() +
+                                 std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(options_.vanish_after));
+                }
                 acquiring_ = true;
                 pending_triggers_ = 0;
                 state_changed_.notify_all();
@@ -426,6 +433,9 @@ void Camera::DropControl() {
     controlled_ = false;
     controller_ = Peer{};
     acquiring_ = false;
+    // The lock on the transport parameters was the controller's: a host that lost the camera
+    // cannot take it off, and the next host must be able to set the size.
+    SetWord(kTlParamsLocked, 0);
     SetWord(kControlPrivilege, 0);
     SetWord(kStreamPort, 0);
     state_changed_.notify_all();
@@ -442,11 +452,39 @@ void Camera::CheckHeartbeat() {
     }
 }
 
+void Camera::Vanish() { vanished_ = true; }
+
+void Camera::Reappear() { vanished_ = false; }
+
+bool Camera::Silent() {
+    bool silent = vanished_;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex_);
+        if (vanish_scheduled_) {
+            const auto now = std::chrono::steady_clock::now();
+            silent = silent || (now >= vanish_at_ &&
+                                now < vanish_at_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(options_.vanish_for)));
+        }
+        silent_ = silent;
+        if (!silent) {
+            state_changed_.notify_all();
+        }
+    }
+    if (silent != was_silent_) {
+        (void)std::fprintf(stderr, "gvcam %s: %s\n", serial_.c_str(), silent ? "vanished" : "back");
+        was_silent_ = silent;
+    }
+    return silent;
+}
+
 void Camera::ControlLoop() {
     std::array<uint8_t, 1536> packet{};
     while (!stopping_) {
         std::array<pollfd, 2> sockets{{{control_socket_, POLLIN, 0}, {broadcast_socket_, POLLIN, 0}}};
         const int ready = poll(sockets.data(), sockets.size(), 100);
+        // A silent camera hears nothing, so its controller's heartbeats lapse as well.
+        const bool silent = Silent();
         CheckHeartbeat();
         if (ready <= 0) {
             continue;
@@ -459,7 +497,7 @@ void Camera::ControlLoop() {
             socklen_t from_length = sizeof from;
             const ssize_t length = recvfrom(socket.fd, packet.data(), packet.size(), MSG_DONTWAIT,
                                             reinterpret_cast<sockaddr*>(&from), &from_length);
-            if (length >= 8) {
+            if (length >= 8 && !silent && !vanished_) {
                 HandleCommand(packet.data(), static_cast<size_t>(length), from);
             }
         }
@@ -688,12 +726,17 @@ void Camera::HandlePacketResend(const uint8_t* payload, size_t length, bool exte
         return;
     }
     const uint32_t trailer = block->PayloadPackets() + 1;
+    const double resend_loss = options_.resend_loss_percent / 100.0;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
     for (uint32_t packet_id = first; packet_id <= last; ++packet_id) {
         if (packet_id > trailer) {
             // Past the block's end (a host that lost the trailer guesses the count).
             const size_t size = BuildPacket(*block, packet_id, kPacketUnavailable, packet.data());
             (void)sendto(stream_socket_, packet.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
             break;
+        }
+        if (resend_loss > 0 && chance(resend_random_) < resend_loss) {
+            continue;
         }
         const size_t size = BuildPacket(*block, packet_id, kPacketResent, packet.data());
         (void)sendto(stream_socket_, packet.data(), size, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
@@ -773,25 +816,47 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
         retained_.push_back(std::move(block));
     }
 
-    // Out in batches; the loss decided per datagram, before it is sent.
+    // The faults decided before anything is sent: the packets lost (a run of losses starts with
+    // the chance that keeps the loss rate), then neighbours swapped.
     const uint32_t count = sent.PayloadPackets() + 2;
+    const double loss = options_.loss_percent / 100.0;
+    const double reorder = options_.reorder_percent / 100.0;
+    std::uniform_real_distribution<double> chance(0.0, 1.0);
+    send_order_.clear();
+    for (uint32_t packet_id = 0; packet_id < count; ++packet_id) {
+        if (burst_left_ > 0) {
+            --burst_left_;
+            continue;
+        }
+        if (loss > 0 && chance(loss_random_) < loss / options_.loss_burst) {
+            burst_left_ = options_.loss_burst - 1;
+            continue;
+        }
+        send_order_.push_back(packet_id);
+    }
+    if (reorder > 0) {
+        for (size_t i = 0; i + 1 < send_order_.size(); ++i) {
+            if (chance(loss_random_) < reorder) {
+                std::swap(send_order_[i], send_order_[i + 1]);
+                ++i;  // the packet sent late is not swapped again
+            }
+        }
+    }
+
+    // Out in batches.
     const size_t stride = packet_size;
     batch.resize(kBatch * stride);
     std::array<mmsghdr, kBatch> messages{};
     std::array<iovec, kBatch> vectors{};
-    const double loss = options_.loss_percent / 100.0;
-    std::uniform_real_distribution<double> chance(0.0, 1.0);
     const auto pause = std::chrono::nanoseconds(static_cast<uint64_t>(delay_ns) * kBatch);
     const auto start = std::chrono::steady_clock::now();
-    const uint32_t batches = (count + kBatch - 1) / kBatch;
-    uint32_t batch_number = 0;
-    for (uint32_t next = 0; next < count && !stopping_;) {
+    const size_t sending = send_order_.size();
+    const size_t batches = std::max<size_t>((sending + kBatch - 1) / kBatch, 1);
+    size_t batch_number = 0;
+    for (size_t next = 0; next < sending && !stopping_ && !silent_ && !vanished_;) {
         unsigned filled = 0;
-        while (filled < kBatch && next < count) {
-            const uint32_t packet_id = next++;
-            if (loss > 0 && chance(loss_random_) < loss) {
-                continue;
-            }
+        while (filled < kBatch && next < sending) {
+            const uint32_t packet_id = send_order_[next++];
             uint8_t* at = batch.data() + filled * stride;
             vectors[filled] = {at, BuildPacket(sent, packet_id, kSuccess, at)};
             messages[filled].msg_hdr = {};
@@ -832,7 +897,7 @@ void Camera::StreamLoop() {
         {
             std::unique_lock<std::mutex> lock(state_mutex_);
             const auto streaming = [&] {
-                return stopping_ || (acquiring_ && controlled_ && (Word(kStreamPort) & 0xFFFF) != 0 &&
+                return stopping_ || (acquiring_ && controlled_ && !silent_ && (Word(kStreamPort) & 0xFFFF) != 0 &&
                                      (FrameStartTriggered() == 0 || pending_triggers_ > 0));
             };
             if (!state_changed_.wait_for(lock, std::chrono::milliseconds(100), streaming) || stopping_) {

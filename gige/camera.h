@@ -31,8 +31,13 @@ struct CameraOptions {
     double rate = 30.0;
     uint32_t packet_size = 1500;
     double loss_percent = 0.0;
+    uint32_t loss_burst = 1;           // packets lost in runs of this many, at the loss rate
+    double resend_loss_percent = 0.0;  // resent packets dropped at random
+    double reorder_percent = 0.0;      // packets sent after the one that follows them
     uint64_t seed = 1;
     bool resend = true;
+    double vanish_after = -1;  // seconds after the first AcquisitionStart; negative: never
+    double vanish_for = 0;     // seconds the camera stays silent then
 };
 
 class Camera {
@@ -48,6 +53,10 @@ public:
     void Stop();
 
     const std::string& Serial() const { return serial_; }
+
+    // The camera stops answering GVCP and streaming (as one unplugged would) until Reappear.
+    void Vanish();
+    void Reappear();
 
 private:
     // What one block was sent with, kept beside its bytes for resending.
@@ -73,6 +82,7 @@ private:
     void HandleCommand(const uint8_t* packet, size_t length, const sockaddr_in& from);
     void HandlePacketResend(const uint8_t* payload, size_t length, bool extended);
     void CheckHeartbeat();
+    bool Silent();  // vanished now, by Vanish or by the --vanish-after window
     void DropControl();
 
     // The memory map. Status codes as GVCP sends them; the state mutex is held.
@@ -123,6 +133,16 @@ private:
     size_t retention_limit_ = 0;
     uint64_t next_block_id_ = 65000;  // near the 16-bit wrap, so hosts meet it early
     std::mt19937_64 loss_random_;
+    uint32_t burst_left_ = 0;  // packets still to drop of the current run of losses
+    std::vector<uint32_t> send_order_;
+
+    // Faults of the control thread alone: the resend loss, the vanishing.
+    std::mt19937_64 resend_random_;
+    std::atomic<bool> vanished_{false};
+    bool vanish_scheduled_ = false;                    // the state mutex
+    std::chrono::steady_clock::time_point vanish_at_;  // the state mutex
+    bool was_silent_ = false;                          // the control thread's
+    std::atomic<bool> silent_{false};                  // what the control thread last found
 };
 
 }  // namespace gvcam

@@ -35,10 +35,20 @@ void Usage(FILE* to) {
         "  --rate FPS           frames per second while acquiring without a trigger (default 30)\n"
         "  --packet-size BYTES  stream packet size, IP and UDP headers included (default 1500)\n"
         "  --loss PERCENT       stream packets dropped at random before they are sent (default 0;\n"
-        "                       resent packets are never dropped)\n"
-        "  --seed N             seed of the loss, so that a run repeats (default 1)\n"
+        "                       resent packets only by --resend-loss)\n"
+        "  --loss-burst N       the lost packets come in runs of N consecutive ones, about the --loss\n"
+        "                       share of all in all (default 1: each loss on its own)\n"
+        "  --resend-loss PERCENT  resent packets dropped at random (default 0)\n"
+        "  --reorder PERCENT    packets sent after the packet that follows them (default 0)\n"
+        "  --seed N             seed of the loss, the resend loss and the reordering, so that a run\n"
+        "                       repeats (default 1)\n"
         "  --no-resend          no packet resend: the capability is not offered, requests go unanswered\n"
+        "  --vanish-after S     S seconds after the first AcquisitionStart the cameras vanish: they answer\n"
+        "                       no GVCP command and stream nothing, as unplugged ones (their controller's\n"
+        "                       heartbeat lapses, so they let it go)\n"
+        "  --vanish-for S       and come back after S seconds (default 0)\n"
         "  --help               this text\n\n"
+        "SIGUSR1 makes every camera vanish as --vanish-after does, SIGUSR2 brings them back.\n"
         "Each camera prints one line \"gvcam: <serial> at <address>\" once it answers.\n");
 }
 
@@ -88,6 +98,17 @@ int main(int argc, char** argv) {
             options.packet_size = static_cast<uint32_t>(number);
         } else if (option == "--loss") {
             valid = Number(value, 0, 100, options.loss_percent);
+        } else if (option == "--loss-burst") {
+            valid = Number(value, 1, 1e6, number);
+            options.loss_burst = static_cast<uint32_t>(number);
+        } else if (option == "--resend-loss") {
+            valid = Number(value, 0, 100, options.resend_loss_percent);
+        } else if (option == "--reorder") {
+            valid = Number(value, 0, 100, options.reorder_percent);
+        } else if (option == "--vanish-after") {
+            valid = Number(value, 0, 1e6, options.vanish_after);
+        } else if (option == "--vanish-for") {
+            valid = Number(value, 0, 1e6, options.vanish_for);
         } else if (option == "--seed") {
             valid = Number(value, 0, 1e18, number);
             options.seed = static_cast<uint64_t>(number);
@@ -104,13 +125,14 @@ int main(int argc, char** argv) {
         addresses.push_back(INADDR_LOOPBACK);
     }
 
-    // The signals that end the run are taken by this thread alone, before any camera's threads
-    // start (they inherit the mask).
-    sigset_t ending;
-    sigemptyset(&ending);
-    sigaddset(&ending, SIGINT);
-    sigaddset(&ending, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+    // The signals that end the run, and those that make the cameras vanish and come back, are
+    // taken by this thread alone, before any camera's threads start (they inherit the mask).
+    sigset_t taken;
+    sigemptyset(&taken);
+    for (const int taken_signal : {SIGINT, SIGTERM, SIGUSR1, SIGUSR2}) {
+        sigaddset(&taken, taken_signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &taken, nullptr);
 
     std::vector<std::unique_ptr<gvcam::Camera>> cameras;
     for (const uint32_t address : addresses) {
@@ -128,7 +150,15 @@ int main(int argc, char** argv) {
         (void)std::fflush(stdout);
     }
     int signal_number = 0;
-    sigwait(&ending, &signal_number);
+    while (sigwait(&taken, &signal_number) == 0 && (signal_number == SIGUSR1 || signal_number == SIGUSR2)) {
+        for (auto& camera : cameras) {
+            if (signal_number == SIGUSR1) {
+                camera->Vanish();
+            } else {
+                camera->Reappear();
+            }
+        }
+    }
     for (auto& camera : cameras) {
         camera->Stop();
     }

@@ -1,14 +1,18 @@
 // gvcam's control channel spoken to directly over UDP, as a host would, beside a camera of its
 // own on 127.0.0.1 (with_gvcam.sh): discovery, the answers to bad accesses, control privilege
-// between two hosts, the heartbeat that loses control, the description served from memory.
+// between two hosts, the heartbeat that loses control, the description served from memory; and
+// the stream's faults as they reach the wire (WireFaultTest, beside a camera losing packets in
+// runs and reordering them).
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,6 +200,97 @@ TEST(ControlTest, TheFirstUrlLeadsToTheWholeDescription) {
                                 "\"TLParamsLocked\"", "\"GevSCPSPacketSize\"", "\"TriggerSoftware\""}) {
         EXPECT_NE(xml.find(feature), std::string::npos) << feature;
     }
+}
+
+// The camera runs with --width 64 --height 64 --packet-size 576 --loss 10 --loss-burst 4
+// --reorder 20: each frame is its leader, 8 payload packets of 540 bytes and its trailer. Whatever
+// the machine's pace, the seeded faults fall on the same packets, and loopback loses none of this
+// trickle: every run of lost packets is a whole number of bursts of 4, and packets come after
+// their successors, each once.
+TEST(WireFaultTest, LossesComeInRunsOfTheBurstAndNeighboursSwapped) {
+    constexpr uint32_t kPacketsPerFrame = 10;
+    constexpr uint32_t kFrames = 60;
+    Host host;
+    const int stream = socket(AF_INET, SOCK_DGRAM, 0);
+    const int buffer = 4 << 20;
+    setsockopt(stream, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(stream, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    socklen_t length = sizeof local;
+    ASSERT_EQ(getsockname(stream, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    ASSERT_EQ(host.WriteReg(kCcp, 2), 0);
+    ASSERT_EQ(host.WriteReg(0x0D18, INADDR_LOOPBACK), 0);  // the stream's destination, packet size, port
+    ASSERT_EQ(host.WriteReg(0x0D04, 576), 0);
+    ASSERT_EQ(host.WriteReg(0x0D00, ntohs(local.sin_port)), 0);
+    ASSERT_EQ(host.WriteReg(0x0001001C, 1), 0);  // AcquisitionStart
+
+    // (block, packet) in the order they came, until kFrames blocks were seen or 20 s passed.
+    std::vector<std::pair<uint32_t, uint32_t>> arrived;
+    std::set<uint32_t> blocks;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto heartbeat = std::chrono::steady_clock::now();
+    while (blocks.size() < kFrames && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() - heartbeat > std::chrono::milliseconds(500)) {
+            (void)host.ReadReg(kCcp);  // the controller's heartbeat
+            heartbeat = std::chrono::steady_clock::now();
+        }
+        pollfd wait{stream, POLLIN, 0};
+        if (poll(&wait, 1, 100) <= 0) {
+            continue;
+        }
+        uint8_t packet[1024];
+        if (recv(stream, packet, sizeof packet, 0) >= 8) {
+            arrived.emplace_back(Get16(packet + 2), Get32(packet + 4) & 0xFFFFFF);
+            blocks.insert(Get16(packet + 2));
+        }
+    }
+    EXPECT_EQ(host.WriteReg(0x00010020, 1), 0);  // AcquisitionStop
+    EXPECT_EQ(host.WriteReg(kCcp, 0), 0);
+    close(stream);
+    ASSERT_EQ(blocks.size(), kFrames);
+
+    // Each once, and the swaps: a packet right after one of its block with a higher id.
+    std::set<std::pair<uint32_t, uint32_t>> distinct(arrived.begin(), arrived.end());
+    EXPECT_EQ(distinct.size(), arrived.size()) << "a packet came twice";
+    unsigned swapped = 0;
+    for (size_t i = 1; i < arrived.size(); ++i) {
+        swapped += arrived[i].first == arrived[i - 1].first && arrived[i].second < arrived[i - 1].second ? 1 : 0;
+    }
+    // About a fifth of the packets, a few of them lost.
+    EXPECT_GT(swapped, kFrames * kPacketsPerFrame / 10);
+    EXPECT_LT(swapped, kFrames * kPacketsPerFrame / 3);
+
+    // The runs of lost packets over the blocks between the first and the last seen (whose edges
+    // the capture may have cut), in the order they were sent.
+    const uint32_t first = *blocks.begin();
+    const uint32_t last = *blocks.rbegin();
+    std::vector<unsigned> runs;
+    unsigned run = 0;
+    bool edge = true;  // a run that starts at the window's start is cut
+    for (uint32_t block = first + 1; block < last; ++block) {
+        for (uint32_t id = 0; id < kPacketsPerFrame; ++id) {
+            if (distinct.count({block, id}) == 0) {
+                ++run;
+                continue;
+            }
+            if (run > 0 && !edge) {
+                runs.push_back(run);
+            }
+            run = 0;
+            edge = false;
+        }
+    }
+    EXPECT_GE(runs.size(), 5u);
+    unsigned lost = 0;
+    for (const unsigned r : runs) {
+        EXPECT_EQ(r % 4, 0u) << "a run of " << r << " lost packets";
+        lost += r;
+    }
+    // About a tenth of the packets.
+    EXPECT_GT(lost, kFrames * kPacketsPerFrame / 25);
+    EXPECT_LT(lost, kFrames * kPacketsPerFrame / 4);
 }
 
 }  // namespace

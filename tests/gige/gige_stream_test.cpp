@@ -1,8 +1,9 @@
 // gvcam's stream through Aravis itself, each case against a camera of its own started by
 // with_gvcam.sh in a loopback namespace (ctest gives the camera's options): at 1 % random packet
 // loss, resend brings every frame whole and true to the picture; a camera that offers no resend
-// gives broken frames at the same loss; chunk data comes with each frame. A frame comes whole
-// without resend only when none of its 182 packets is lost: 0.99^182, about 16 % of them.
+// gives broken frames at the same loss, and so does one whose resent packets are lost too; chunk
+// data comes with each frame. A frame comes whole without resend only when none of its 182
+// packets is lost: 0.99^182, about 16 % of them.
 #include <arv.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct StreamRun {
     unsigned untrue = 0;  // whole, yet not the picture the camera draws
     guint64 resent_packets = 0;
     guint64 missing_packets = 0;
+    guint64 resend_requests = 0;
 };
 
 // Mono8 of gvcam's picture: the upper half a ramp that steps by one a pixel, from wherever the
@@ -86,6 +88,7 @@ StreamRun Stream() {
         }
         arv_camera_stop_acquisition(camera, nullptr);
         arv_gv_stream_get_statistics(ARV_GV_STREAM(stream), &run.resent_packets, &run.missing_packets);
+        run.resend_requests = arv_stream_get_info_uint64_by_name(stream, "n_resend_requests");
         g_object_unref(stream);
     }
     g_clear_error(&error);
@@ -93,12 +96,28 @@ StreamRun Stream() {
     return run;
 }
 
+// Also run with the losses in runs of 8 packets and with 5 % of the packets sent after their
+// successors (ctest's gige_burst_resend_test, gige_reorder_resend_test).
 TEST(ResendTest, EveryFrameComesWholeAtOnePercentLoss) {
     const StreamRun run = Stream();
     EXPECT_EQ(run.complete, kFrames) << run.broken << " broken";
     EXPECT_EQ(run.untrue, 0u);
     // The loss did happen, and resend made up for it.
     EXPECT_GT(run.resent_packets, kFrames);
+}
+
+// The camera offers resend and Aravis asks for the lost packets, but every resent packet is lost
+// as well: the frames break as from a camera without resend, where at the same loss and seed
+// with the resent packets arriving (ResendTest) every one comes whole. (A partial resend loss is
+// made up by Aravis asking again as long as its timers allow, so how many frames break then
+// depends on the machine's pace.)
+TEST(ResendLossTest, FramesComeBrokenWhenTheResentPacketsAreLost) {
+    const StreamRun run = Stream();
+    EXPECT_EQ(run.complete + run.broken, kFrames);
+    EXPECT_GT(run.broken, kFrames / 2);
+    EXPECT_GT(run.resend_requests, kFrames / 2);
+    EXPECT_EQ(run.resent_packets, 0u);
+    EXPECT_EQ(run.untrue, 0u);
 }
 
 TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
@@ -220,6 +239,39 @@ TEST(ReturnTest, ACameraBackFromSilenceIsTakenAnewAndStreams) {
     EXPECT_TRUE(lost);
     g_clear_error(&error);
     g_object_unref(left);
+}
+
+// The camera runs with --vanish-after 1 --vanish-for 4: a second after the acquisition starts
+// its frames stop, and once it answers again (having let the silent host's control go) a new
+// host takes it and streams.
+TEST(VanishTest, ACameraThatVanishedForAWhileIsTakenAnewOnItsReturn) {
+    GError* error = nullptr;
+    ArvCamera* left = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(left, nullptr) << (error != nullptr ? error->message : "");
+    ArvStream* stream = arv_camera_create_stream(left, nullptr, nullptr, &error);
+    ASSERT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+    const gint payload = arv_camera_get_payload(left, &error);
+    for (int i = 0; i < 8; ++i) {
+        arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+    }
+    arv_camera_start_acquisition(left, &error);
+    ASSERT_EQ(error, nullptr) << error->message;
+    unsigned before = 0;  // frames until the camera went silent
+    for (ArvBuffer* buffer = nullptr; before < 10000 && (buffer = arv_stream_timeout_pop_buffer(stream, 3000000));) {
+        ++before;
+        arv_stream_push_buffer(stream, buffer);
+    }
+    EXPECT_GT(before, 0u);
+    EXPECT_LT(before, 10000u) << "the camera never went silent";
+    g_object_unref(stream);
+    g_object_unref(left);
+
+    unsigned after = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (after == 0 && std::chrono::steady_clock::now() < deadline) {
+        after = CompleteFrames(10);  // none while the camera does not answer
+    }
+    EXPECT_EQ(after, 10u);
 }
 
 }  // namespace

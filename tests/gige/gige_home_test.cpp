@@ -1,0 +1,217 @@
+// The Aravis home against gvcam, beside a camera of its own on 127.0.0.1 (with_gvcam.sh): through
+// the contract, frames with chunk mode on carry their frame ID and time stamp, which
+// KvxChunkDataAccess reads; through the adapter, a camera that vanishes while the channel streams
+// is known lost, and once it answers again a new GetVideoChannel finds it and streams.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "binding/korvel_api_access.h"
+#include "host/common_params.h"
+#include "host/image_attributes.h"
+#include "platform/support/support.h"
+#include "sdk/status_name.h"
+#include "tests/harness/host_harness.h"
+
+namespace {
+
+using harness::HostDescriptor;
+using harness::HostText;
+
+std::string Reason(KvxError_t status) {
+    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ")";
+}
+
+// KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
+struct AravisHome {
+    AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
+};
+
+// Images a host fetches within `limit`, polling as hosts do.
+unsigned FetchImages(const VideoChannelDescriptor& d, unsigned wanted, std::chrono::milliseconds limit) {
+    char text[kHostTextSize] = {};
+    const auto end = std::chrono::steady_clock::now() + limit;
+    unsigned fetched = 0;
+    std::vector<uint8_t> pixels;
+    while (fetched < wanted && std::chrono::steady_clock::now() < end) {
+        uint32_t word = kImageStatusEmpty;
+        if (d.GetImageStatus(text, 0, &word) != 0 || word != kImageStatusReady) {
+            platform::SleepMilliseconds(2);
+            continue;
+        }
+        ImageAttributes attributes = {};
+        attributes.layoutLevel = sizeof(ImageAttributes);
+        if (d.GetImageAttributes(text, 0, &attributes, &word) != 0 || word != kImageStatusReady) continue;
+        pixels.resize(static_cast<size_t>(attributes.width) * attributes.height);
+        if (d.GetImage(text, 0, pixels.data(), &word) == 0 && word == kImageStatusReady) ++fetched;
+    }
+    return fetched;
+}
+
+// Whether the camera answers a register read (its control channel's privilege register) within
+// `limit`, asked again every 100 ms.
+bool CameraAnswers(std::chrono::milliseconds limit) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return false;
+    sockaddr_in camera{};
+    camera.sin_family = AF_INET;
+    camera.sin_port = htons(3956);
+    camera.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const uint8_t read[] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, 0x00, 0x01, 0x00, 0x00, 0x0A, 0x00};
+    bool answered = false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!answered && std::chrono::steady_clock::now() < end) {
+        (void)sendto(fd, read, sizeof read, 0, reinterpret_cast<const sockaddr*>(&camera), sizeof camera);
+        pollfd wait{fd, POLLIN, 0};
+        uint8_t ack[64];
+        answered = poll(&wait, 1, 100) > 0 && recv(fd, ack, sizeof ack, 0) >= 8 && ack[3] == 0x81;
+    }
+    close(fd);
+    return answered;
+}
+
+void StartFreeRun(harness::AdapterHost& host, VideoChannelDescriptor& d) {
+    CommonParams params = {};
+    params.exposure = 0.001;
+    params.acqContinuous = 1;
+    params.roiwidth = 128;
+    params.roiheight = 64;
+    ASSERT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
+    ASSERT_EQ(d.StartAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+}
+
+// What a chunk callback read through the handle it was given.
+struct ChunkValues {
+    adapter::CKorvelAPIAccess* sdk = nullptr;
+    int64_t frameId = -1;
+    int64_t timestamp = -1;
+};
+
+TEST(ChunkTest, KvxChunkDataAccessReadsEachFramesIdAndTimestamp) {
+    adapter::CKorvelAPIAccess sdk(harness::KorvexHome("aravis"));
+    ASSERT_TRUE(sdk.IsLoaded());
+    ASSERT_EQ(sdk.KvxStartup(nullptr), KvxErrorSuccess);
+    KvxCameraInfo info = {};
+    uint32_t found = 0;
+    ASSERT_EQ(sdk.KvxCamerasList(&info, 1u, &found, kKvxCameraInfoSize), KvxErrorSuccess);
+    ASSERT_EQ(found, 1u);
+    KvxHandle_t camera = nullptr;
+    ASSERT_EQ(sdk.KvxCameraOpen(info.cameraId, KvxAccessModeFull, &camera), KvxErrorSuccess);
+    uint32_t imageBytes = 0;
+    ASSERT_EQ(sdk.KvxPayloadSizeGet(camera, &imageBytes), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureBoolSet(camera, "ChunkModeActive", 1), KvxErrorSuccess);
+    for (const char* chunk : {"FrameID", "Timestamp"}) {
+        ASSERT_EQ(sdk.KvxFeatureEnumSet(camera, "ChunkSelector", chunk), KvxErrorSuccess);
+        ASSERT_EQ(sdk.KvxFeatureBoolSet(camera, "ChunkEnable", 1), KvxErrorSuccess);
+    }
+    uint32_t payload = 0;
+    ASSERT_EQ(sdk.KvxPayloadSizeGet(camera, &payload), KvxErrorSuccess);
+    constexpr uint32_t kChunkBytes = 8 + 2 * 16;  // the image's tag, two chunks of 8 bytes with theirs
+    ASSERT_EQ(payload, imageBytes + kChunkBytes);
+
+    constexpr size_t kFrames = 8;
+    std::vector<std::vector<uint8_t>> buffers(kFrames, std::vector<uint8_t>(payload));
+    std::vector<KvxFrame_t> frames(kFrames);
+    for (size_t i = 0; i < kFrames; ++i) {
+        frames[i].buffer = buffers[i].data();
+        frames[i].bufferSize = payload;
+        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], kKvxFrameSize), KvxErrorSuccess);
+    }
+    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+    for (KvxFrame_t& frame : frames) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, nullptr), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    const auto read = [](KvxHandle_t chunks, void* context) -> KvxError_t {
+        auto& values = *static_cast<ChunkValues*>(context);
+        const KvxError_t id = values.sdk->KvxFeatureIntGet(chunks, "ChunkFrameID", &values.frameId);
+        return id != KvxErrorSuccess ? id : values.sdk->KvxFeatureIntGet(chunks, "ChunkTimestamp", &values.timestamp);
+    };
+    uint64_t previous = 0;
+    for (unsigned received = 0; received < 12; ++received) {
+        KvxFrame_t& frame = frames[received % kFrames];
+        ASSERT_EQ(sdk.KvxCaptureFrameWait(camera, &frame, 5000u), KvxErrorSuccess) << "frame " << received;
+        ASSERT_EQ(frame.receiveStatus, KvxErrorSuccess);
+        EXPECT_EQ(frame.chunkSize, kChunkBytes);
+        EXPECT_EQ(frame.imageSize, imageBytes);
+        ChunkValues values;
+        values.sdk = &sdk;
+        ASSERT_EQ(sdk.KvxChunkDataAccess(&frame, read, &values), KvxErrorSuccess);
+        EXPECT_EQ(static_cast<uint64_t>(values.frameId), frame.frameID);
+        EXPECT_EQ(static_cast<uint64_t>(values.timestamp), frame.timestamp);
+        // The camera's ids start at 65000 and these few frames do not reach the 16-bit wrap.
+        EXPECT_GT(frame.frameID, previous);
+        previous = frame.frameID;
+        ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, nullptr), KvxErrorSuccess);
+    }
+    EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureQueueFlush(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
+    sdk.KvxShutdown();
+}
+
+TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStreams) {
+    const char* pidText = std::getenv("GVCAM_PID");
+    ASSERT_NE(pidText, nullptr);
+    const auto camera = static_cast<pid_t>(std::atoi(pidText));
+    harness::TestEnvironment env;
+    AravisHome home;
+    harness::AdapterHost host;
+    {
+        HostDescriptor descriptor;
+        ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+        VideoChannelDescriptor& d = *descriptor.get();
+        StartFreeRun(host, d);
+        ASSERT_EQ(FetchImages(d, 5, std::chrono::seconds(10)), 5u) << "frames flow before the camera vanishes";
+
+        ASSERT_EQ(kill(camera, SIGUSR1), 0);
+        const auto vanished = std::chrono::steady_clock::now();
+        // The camera goes silent as soon as it has taken the signal, which a read may still beat;
+        // from the first read that fails each times out until Aravis's heartbeat reports the
+        // camera lost, and then fails at once.
+        const std::string failed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
+        const std::string lost = failed + Reason(KvxErrorIO) + ".";
+        HostText width;
+        std::vector<std::string> failures;
+        while ((failures.empty() || failures.back() != lost) &&
+               std::chrono::steady_clock::now() - vanished < std::chrono::seconds(40)) {
+            host.errorText.Reset();
+            if (d.ReadValue(host.errorText.get(), 0, "Width", width.get()) == 0) {
+                EXPECT_TRUE(failures.empty()) << "a read answered after " << failures.back();
+                continue;
+            }
+            failures.push_back(host.errorText.str());
+        }
+        ASSERT_FALSE(failures.empty());
+        ASSERT_EQ(failures.back(), lost) << "Aravis never reported the camera lost";
+        for (size_t i = 0; i + 1 < failures.size(); ++i) {
+            EXPECT_EQ(failures[i], failed + Reason(KvxErrorTimeout) + ".");
+        }
+        EXPECT_EQ(d.StopAcquisition(host.errorText.get(), 0), 1u);
+        EXPECT_EQ(d.ReleaseVideoChannel(host.errorText.get(), 0), 0u) << host.errorText.str();
+    }
+
+    // Silent for longer than its heartbeat timeout, the camera let its controller go: the same
+    // host, asking anew, takes it and streams.
+    ASSERT_EQ(kill(camera, SIGUSR2), 0);
+    ASSERT_TRUE(CameraAnswers(std::chrono::seconds(10)));
+    HostDescriptor again;
+    ASSERT_EQ(host.GetVideoChannel(0, again), 0) << host.errorText.str();
+    VideoChannelDescriptor& d = *again.get();
+    StartFreeRun(host, d);
+    EXPECT_EQ(FetchImages(d, 10, std::chrono::seconds(10)), 10u);
+    EXPECT_EQ(d.StopAcquisition(host.errorText.get(), 0), 0u) << host.errorText.str();
+    EXPECT_EQ(d.ReleaseVideoChannel(host.errorText.get(), 0), 0u) << host.errorText.str();
+    host.Unload();
+}
+
+}  // namespace
