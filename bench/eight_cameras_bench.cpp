@@ -59,9 +59,9 @@ const bool kGoal =
 // its own, all of them at once for about a quarter second: the bytes they copied over the time
 // from the common start to the last one's end.
 double MemcpyBytesPerSecond(int threads) {
-    // Each thread's sources are more than a last-level cache holds (32 MiB here), as the frames a
-    // camera and its host go through are: with fewer, threads on cores of their own caches copy
-    // from there, at many times what memory gives.
+    // Each thread's sources are more than a last-level cache holds (the 32 MiB this machine
+    // reports), as the frames a camera and its host go through are: with 6 a thread, 16 threads
+    // copied twice as fast as with 16, partly from caches.
     constexpr size_t sources = 16;
     std::vector<uint64_t> copied(static_cast<size_t>(threads), 0);
     std::atomic<int> ready{0};
