@@ -67,9 +67,10 @@ uint32_t FramesMade(const std::string& address) {
     static uint16_t request = 1;
     for (int attempt = 0; attempt < 5; ++attempt) {
         const uint16_t id = request++;
-        const uint8_t packet[12] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04, uint8_t(id >> 8), uint8_t(id),
-                                    uint8_t(kFramesMade >> 24), uint8_t(kFramesMade >> 16), uint8_t(kFramesMade >> 8),
-                                    uint8_t(kFramesMade)};
+        uint8_t packet[12] = {0x42, 0x01, 0x00, 0x80, 0x00, 0x04};  // key, ack wanted, READREG, 4 bytes
+        packet[6] = uint8_t(id >> 8);
+        packet[7] = uint8_t(id);
+        for (int b = 0; b < 4; ++b) packet[8 + b] = uint8_t(kFramesMade >> (24 - 8 * b));
         if (sendto(fd, packet, sizeof packet, 0, reinterpret_cast<sockaddr*>(&camera), sizeof camera) < 0) continue;
         uint8_t ack[64];
         for (;;) {
@@ -351,16 +352,18 @@ int main(int argc, char** argv) {
     for (const Path* path : {&aravis, &adapter}) {
         uint64_t made = 0, lost = 0, incomplete = 0;
         for (const Camera& c : path->cameras) made += c.Made(), lost += c.lost, incomplete += c.incomplete;
-        std::printf("gige-line-rate/%s: %.2f (goal >= 0.98), slowest camera %.1f MB/s, %llu frames made, %llu "
-                    "incomplete, %llu lost, %s\n",
-                    path == &aravis ? "aravis" : "adapter", path->Slowest() / kLineRate, path->Slowest() / 1e6,
-                    static_cast<unsigned long long>(made), static_cast<unsigned long long>(incomplete),
-                    static_cast<unsigned long long>(lost),
-                    path->Accounted() ? "every frame accounted for" : "frames NOT accounted for");
+        std::printf(
+            "gige-line-rate/%s: %.2f (goal >= 0.98), slowest camera %.1f MB/s, %llu frames made, %llu "
+            "incomplete, %llu lost, %s\n",
+            path == &aravis ? "aravis" : "adapter", path->Slowest() / kLineRate, path->Slowest() / 1e6,
+            static_cast<unsigned long long>(made), static_cast<unsigned long long>(incomplete),
+            static_cast<unsigned long long>(lost),
+            path->Accounted() ? "every frame accounted for" : "frames NOT accounted for");
     }
     const double ratio = aravis.CpuPer100MBs() > 0 ? adapter.CpuPer100MBs() / aravis.CpuPer100MBs() : 0;
-    std::printf("gige-cpu-per-100MBs: %.2f (goal <= 1.1), through the adapter %.1f %% of a core, Aravis alone %.1f "
-                "%%, Aravis alone copying each frame into a host's buffer %.1f %%\n",
-                ratio, 100 * adapter.CpuPer100MBs(), 100 * aravis.CpuPer100MBs(), 100 * copying.CpuPer100MBs());
+    std::printf(
+        "gige-cpu-per-100MBs: %.2f (goal <= 1.1), through the adapter %.1f %% of a core, Aravis alone %.1f "
+        "%%, Aravis alone copying each frame into a host's buffer %.1f %%\n",
+        ratio, 100 * adapter.CpuPer100MBs(), 100 * aravis.CpuPer100MBs(), 100 * copying.CpuPer100MBs());
     return 0;
 }
