@@ -1,16 +1,21 @@
 // eight_cameras_bench.cpp - goal eight-cameras: eight simulated 2048 x 1088 Mono8 cameras in
-// free run, paced so that together they make 80 % of the bytes a second one thread copies with
-// memcpy on this machine (measured first, in the same run), with one host thread per channel
-// fetching through the adapter for a few seconds (bench/free_run.h). The figure is the frames
-// delivered over the frames produced, counted exactly; beside it the bytes a second delivered and
-// the memcpy baseline.
+// free run, with one host thread per channel fetching through the adapter for a few seconds
+// (bench/free_run.h). The cameras are paced against what this machine copies (measured first, in
+// the same repetition): as many threads copying with memcpy at once as the run has copying
+// threads, a delivery thread per camera and a host thread per channel. Each frame is moved twice,
+// written by its camera's thread and copied into the host's buffer by its host thread, so the
+// cameras together make 80 % of that aggregate's bytes a second over two. The figure is the frames
+// delivered over the frames produced, counted exactly; beside it the bytes a second delivered,
+// the aggregate and what one thread copies alone.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/adapter_door.h"
@@ -25,6 +30,8 @@ constexpr int kCameras = 8;
 constexpr int64_t kWidth = 2048;
 constexpr int64_t kHeight = 1088;
 constexpr size_t kImageBytes = size_t{kWidth} * kHeight;
+constexpr int kCopyingThreads = 2 * kCameras;  // the cameras' delivery threads and the host threads
+constexpr int kMovesPerFrame = 2;              // written by the camera, copied by the host
 constexpr double kShareOfMemcpy = 0.8;
 constexpr auto kLoadTime = std::chrono::milliseconds(2000);
 const char* const kName = "eight-cameras/host-threads";
@@ -39,24 +46,48 @@ const bool kGoal =
                     [](const bench::Measurements& m) -> std::string {
                         const auto it = m.find(kName);
                         if (it == m.end()) return "";
-                        char note[160];
-                        std::snprintf(note, sizeof note, "%.2f GB/s delivered, memcpy of one thread %.2f GB/s",
-                                      it->second.counters.at("GB/s"), it->second.counters.at("memcpy GB/s"));
+                        char note[200];
+                        std::snprintf(note, sizeof note,
+                                      "%.2f GB/s delivered, memcpy of %d threads at once %.2f GB/s, of one thread "
+                                      "%.2f GB/s",
+                                      it->second.counters.at("GB/s"), kCopyingThreads,
+                                      it->second.counters.at("memcpy GB/s"), it->second.counters.at("one-thread GB/s"));
                         return note;
                     }});
 
-// Bytes a second one thread copies from frame to frame of this size (about a quarter second).
-double MemcpyBytesPerSecond() {
-    std::vector<std::vector<uint8_t>> frames(16, std::vector<uint8_t>(kImageBytes, 1));
-    std::vector<uint8_t> destination(kImageBytes);
-    uint64_t copied = 0;
-    const Clock::time_point begin = Clock::now();
-    for (size_t i = 0; Clock::now() - begin < std::chrono::milliseconds(250); ++i) {
-        std::memcpy(destination.data(), frames[i % frames.size()].data(), kImageBytes);
-        benchmark::ClobberMemory();
-        copied += kImageBytes;
-    }
-    return double(copied) / std::chrono::duration<double>(Clock::now() - begin).count();
+// Bytes a second that `threads` threads copy together, each from frame to frame of this size of
+// its own, all of them at once for about a quarter second: the bytes they copied over the time
+// from the common start to the last one's end.
+double MemcpyBytesPerSecond(int threads) {
+    // Each thread's sources are more than a last-level cache holds (the 32 MiB this machine
+    // reports), as the frames a camera and its host go through are: with 6 a thread, 16 threads
+    // copied twice as fast as with 16, partly from caches.
+    constexpr size_t sources = 16;
+    std::vector<uint64_t> copied(static_cast<size_t>(threads), 0);
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    Clock::time_point begin;
+    const auto copy = [&](size_t t) {
+        std::vector<std::vector<uint8_t>> frames(sources, std::vector<uint8_t>(kImageBytes, 1));
+        std::vector<uint8_t> destination(kImageBytes, 0);
+        ++ready;
+        while (!go.load()) std::this_thread::yield();
+        for (size_t i = 0; Clock::now() - begin < std::chrono::milliseconds(250); ++i) {
+            std::memcpy(destination.data(), frames[i % frames.size()].data(), kImageBytes);
+            benchmark::ClobberMemory();
+            copied[t] += kImageBytes;
+        }
+    };
+    std::vector<std::thread> copiers;
+    for (size_t t = 0; t < copied.size(); ++t) copiers.emplace_back(copy, t);
+    while (ready.load() < threads) std::this_thread::yield();
+    begin = Clock::now();
+    go = true;
+    for (std::thread& copier : copiers) copier.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    uint64_t total = 0;
+    for (const uint64_t bytes : copied) total += bytes;
+    return double(total) / seconds;
 }
 
 std::string CameraId(int camera) { return "DEV_EIGHT" + std::to_string(camera); }
@@ -77,8 +108,9 @@ std::vector<harness::FrameCamera> PacedCameras(double frameRate) {
 }
 
 void EightPacedCameras(benchmark::State& state) {
-    const double memcpyRate = MemcpyBytesPerSecond();
-    const double frameRate = kShareOfMemcpy * memcpyRate / kCameras / double(kImageBytes);
+    const double oneThreadRate = MemcpyBytesPerSecond(1);
+    const double memcpyRate = MemcpyBytesPerSecond(kCopyingThreads);
+    const double frameRate = kShareOfMemcpy * memcpyRate / kMovesPerFrame / kCameras / double(kImageBytes);
     bench::AdapterDoor door(PacedCameras(frameRate));
     if (!door.Failure().empty()) {
         state.SkipWithError(door.Failure().c_str());
@@ -98,6 +130,7 @@ void EightPacedCameras(benchmark::State& state) {
     state.counters["GB/s"] =
         counts.loadSeconds > 0 ? double(counts.receivedUnderLoad) * double(kImageBytes) / counts.loadSeconds / 1e9 : 0;
     state.counters["memcpy GB/s"] = memcpyRate / 1e9;
+    state.counters["one-thread GB/s"] = oneThreadRate / 1e9;
     state.counters["frames/s a camera"] = frameRate;
 }
 

@@ -253,6 +253,10 @@ uint16_t Camera::Read(uint32_t address, uint32_t count, uint8_t* out) {
         }
         return kSuccess;
     }
+    if (address == kFramesMade && count == 4) {
+        Put32(out, frames_made_.load());
+        return kSuccess;
+    }
     if (address >= kXmlAddress && end <= kXmlAddress + xml_.size()) {
         std::memcpy(out, xml_.data() + (address - kXmlAddress), count);
         return kSuccess;
@@ -783,6 +787,7 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
     }
     const uint64_t frame_number = next_block_id_ - 65000;
     block->id = next_block_id_++;
+    frames_made_.fetch_add(1);
     if (!block->extended) {
         block->id = (block->id - 1) % 0xFFFF + 1;  // 16 bits, never 0
     }

@@ -131,7 +131,8 @@ private:
     std::mutex retention_mutex_;
     std::deque<std::unique_ptr<Block>> retained_;
     size_t retention_limit_ = 0;
-    uint64_t next_block_id_ = 65000;  // near the 16-bit wrap, so hosts meet it early
+    uint64_t next_block_id_ = 65000;        // near the 16-bit wrap, so hosts meet it early
+    std::atomic<uint32_t> frames_made_{0};  // read by the control thread at kFramesMade
     std::mt19937_64 loss_random_;
     uint32_t burst_left_ = 0;  // packets still to drop of the current run of losses
     std::vector<uint32_t> send_order_;

@@ -117,6 +117,11 @@ enum Feature : uint32_t {
     kFeatureEnd = kFeatureBase + 0x54,
 };
 
+// Read only, outside the features the XML describes: the frames the camera has made since it
+// started (the block ids it used), so that a host's count of complete, incomplete and lost frames
+// can be held against the camera's own.
+constexpr uint32_t kFramesMade = 0x00020000;
+
 constexpr uint32_t kSelectorAcquisitionStart = 1;  // TriggerSelector's entries: FrameStart 0
 
 constexpr uint32_t kXmlAddress = 0x00100000;
