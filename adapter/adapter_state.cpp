@@ -41,7 +41,7 @@ void KVX_CALL FrameReceivedCallback(KvxHandle_t cameraHandle, KvxHandle_t stream
 }
 
 std::unique_ptr<AdapterSession> NewSession(const std::filesystem::path& sdkHome) {
-    return std::make_unique<AdapterSession>(sdkHome, g_loaded.frames);
+    return std::make_unique<AdapterSession>(sdkHome, g_loaded.frames, &FrameLockWait);
 }
 
 void ReplaceSession(std::unique_ptr<AdapterSession> next) {

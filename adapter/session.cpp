@@ -1,14 +1,13 @@
 // session.cpp - one start's bindings and camera table, and their place in the frame exchange.
 #include "adapter/session.h"
 
-#include "adapter/adapter_state.h"
-
 namespace adapter {
 
-AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FrameExchange& frames)
-    : transform_(sdkHome), sdk_(sdkHome), frames_(frames) {}
+AdapterSession::AdapterSession(const std::filesystem::path& sdkHome, FrameExchange& frames,
+                               std::chrono::milliseconds (*lockWait)())
+    : transform_(sdkHome), sdk_(sdkHome), frames_(frames), lockWait_(lockWait) {}
 
-AdapterSession::~AdapterSession() { (void)Withdraw(FrameLockWait()); }
+AdapterSession::~AdapterSession() { (void)Withdraw(lockWait_()); }
 
 void AdapterSession::InstallChannels() {
     frames_.Install(table_.entries.get(), table_.count, sdk_);

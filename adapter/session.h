@@ -19,7 +19,10 @@ namespace adapter {
 
 class AdapterSession {
 public:
-    AdapterSession(const std::filesystem::path& sdkHome, FrameExchange& frames);
+    // `lockWait` tells how long the withdrawal at the session's end may wait for the exchange's
+    // mutex (0: as long as it takes), asked when the session goes.
+    AdapterSession(const std::filesystem::path& sdkHome, FrameExchange& frames,
+                   std::chrono::milliseconds (*lockWait)());
     ~AdapterSession();
     AdapterSession(const AdapterSession&) = delete;
     AdapterSession& operator=(const AdapterSession&) = delete;
@@ -43,6 +46,7 @@ private:
     CAdapterData table_;
     CKorvelAPIAccess sdk_;
     FrameExchange& frames_;
+    std::chrono::milliseconds (*lockWait_)();
     bool installed_ = false;
 };
 

@@ -1,12 +1,17 @@
 // camera_lifecycle.cpp - a channel's camera from its opening to its close, and every change of its state.
 #include "channel/camera_lifecycle.h"
 
-#include "channel/channel_opening.h"
+#include "channel/command_completion.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
 
 namespace adapter {
+
+namespace {
+// How long a GigE Vision camera may take to negotiate its packet size.
+constexpr long long kPacketSizeTimeoutMs = 2000;
+}  // namespace
 
 bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode) {
     if (mode == OnDemandOpen::kNever || call.entry.cameraHandle) return true;
@@ -105,6 +110,27 @@ void CloseChannelCamera(const ChannelCall& call, const CloseMessages& messages, 
     if (RevokeRecords(call) != KvxErrorSuccess)
         AdapterLog(__LINE__, messages.revokeFailed, call.label, static_cast<long long>(call.index));
     CloseCameraHandle(call);
+}
+
+void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle) {
+    const char* const label = "GigEAdjustPacketSize";
+    const char* const command = "GVSPAdjustPacketSize";
+    KvxCameraInfo info = {};
+    if (sdk.KvxCameraInfoQueryByHandle(cameraHandle, &info, kKvxCameraInfoSize) != KvxErrorSuccess ||
+        info.streamCount == 0 || !info.streams) {
+        AdapterLog(__LINE__, "%s: StreamCount=0\n", label);
+        return;
+    }
+    // The command and the packet-size feature live on the stream, not on the camera.
+    KvxHandle_t stream = info.streams[0];
+    if (sdk.KvxFeatureCommandRun(stream, command) != KvxErrorSuccess) return;
+
+    if (AwaitCommandDone(sdk, stream, command, kPacketSizeTimeoutMs) == CommandCompletion::kTimedOut)
+        AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. Feature='%s'.\n", label, command);
+
+    int64_t value = 0;
+    sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the wait ended
+    AdapterLog(__LINE__, "%s: GVSPAdjustPacketSize set to %lld\n", label, static_cast<long long>(value));
 }
 
 }  // namespace adapter

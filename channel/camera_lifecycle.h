@@ -22,6 +22,9 @@ enum class OnDemandOpen {
 // reported to the host. The camera stays open for later callbacks.
 bool OpenCameraOnDemand(const ChannelCall& call, OnDemandOpen mode);
 
+// Lets a GigE Vision camera negotiate its packet size; outcomes are only logged.
+void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle);
+
 // Opens the camera for the channel's examination at its hand-out; false (reported to the host)
 // when the SDK refused.
 bool OpenCameraToExamine(const ChannelCall& call);

@@ -30,7 +30,4 @@ struct ChannelCall {
     long long PrintedChannel() const { return static_cast<long long>(channelID); }
 };
 
-// A camera as messages print it with "0x%08X": the low 32 bits of its handle.
-inline unsigned PrintedCamera(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
-
 }  // namespace adapter

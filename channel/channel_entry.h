@@ -66,4 +66,7 @@ struct ChannelEntry {
     bool bTriggerModeAvail = false;
 };
 
+// A camera as messages print it with "0x%08X": the low 32 bits of its handle.
+inline unsigned PrintedCamera(KvxHandle_t handle) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(handle)); }
+
 }  // namespace adapter

@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "channel/camera_lifecycle.h"
-#include "channel/command_completion.h"
 #include "diag/adapter_log.h"
 #include "diag/error_text.h"
 #include "sdk/status_name.h"
@@ -18,7 +17,6 @@ namespace {
 
 constexpr uint32_t kVendorNameSize = 128;
 constexpr double kMicrosecondsPerSecond = 1000000.0;
-constexpr long long kPacketSizeTimeoutMs = 2000;
 
 // The well-known features whose presence the parameter setup needs to know.
 struct AvailabilityFlag {
@@ -194,27 +192,6 @@ void BuildCompatibleFeatures(ChannelEntry& entry) {
     // std::string compares as unsigned bytes, a prefix first.
     std::sort(entry.compatibleFeatures.begin(), entry.compatibleFeatures.end(),
               [](const CompatibleFeature& a, const CompatibleFeature& b) { return a.name < b.name; });
-}
-
-void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle) {
-    const char* const label = "GigEAdjustPacketSize";
-    const char* const command = "GVSPAdjustPacketSize";
-    KvxCameraInfo info = {};
-    if (sdk.KvxCameraInfoQueryByHandle(cameraHandle, &info, kKvxCameraInfoSize) != KvxErrorSuccess ||
-        info.streamCount == 0 || !info.streams) {
-        AdapterLog(__LINE__, "%s: StreamCount=0\n", label);
-        return;
-    }
-    // The command and the packet-size feature live on the stream, not on the camera.
-    KvxHandle_t stream = info.streams[0];
-    if (sdk.KvxFeatureCommandRun(stream, command) != KvxErrorSuccess) return;
-
-    if (AwaitCommandDone(sdk, stream, command, kPacketSizeTimeoutMs) == CommandCompletion::kTimedOut)
-        AdapterLog(__LINE__, "%s: ERROR. Timeout exceeded. Feature='%s'.\n", label, command);
-
-    int64_t value = 0;
-    sdk.KvxFeatureIntGet(stream, "GVSPPacketSize", &value);  // read whatever way the wait ended
-    AdapterLog(__LINE__, "%s: GVSPAdjustPacketSize set to %lld\n", label, static_cast<long long>(value));
 }
 
 }  // namespace adapter

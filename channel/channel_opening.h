@@ -17,7 +17,4 @@ bool OpenAndExamineChannel(const ChannelCall& call, VideoChannelDescriptor& desc
 // data types logged) and sets the availability flags of the names it finds.
 void BuildCompatibleFeatures(ChannelEntry& entry);
 
-// Lets a GigE Vision camera negotiate its packet size; outcomes are only logged.
-void GigEAdjustPacketSize(CKorvelAPIAccess& sdk, KvxHandle_t cameraHandle);
-
 }  // namespace adapter

@@ -1,7 +1,6 @@
 // frame_exchange.cpp - the host's and the delivery thread's operations on the frames.
 #include "channel/frame_exchange.h"
 
-#include "channel/channel_call.h"
 #include "diag/adapter_log.h"
 #include "sdk/status_name.h"
 
