@@ -16,22 +16,8 @@ set -u
 
 camera_program=arv-fake-gv-camera-0.8
 
-if [ -z "${KVXARV_IN_CAMERA_NAMESPACE:-}" ]; then
-  if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
-    echo "with_fake_camera: unshare and ip (util-linux, iproute2) are needed" >&2
-    exit 77
-  fi
-  if [ "$(id -u)" -eq 0 ]; then
-    namespace="unshare --net"
-  else
-    namespace="unshare --map-root-user --net"
-  fi
-  if ! $namespace true 2>/dev/null; then
-    echo "with_fake_camera: cannot create a network namespace here" >&2
-    exit 77
-  fi
-  KVXARV_IN_CAMERA_NAMESPACE=1 exec $namespace sh "$0" "$@"
-fi
+. "$(dirname "$0")/../harness/loopback_namespace.sh"
+enter_loopback_namespace with_fake_camera KVXARV_IN_CAMERA_NAMESPACE "$0" "$@"
 
 lost=0
 second=

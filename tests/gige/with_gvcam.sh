@@ -11,22 +11,8 @@
 # gvcam does not come up or does not end cleanly (its output is shown then).
 set -u
 
-if [ -z "${GVCAM_IN_NAMESPACE:-}" ]; then
-  if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
-    echo "with_gvcam: unshare and ip (util-linux, iproute2) are needed" >&2
-    exit 77
-  fi
-  if [ "$(id -u)" -eq 0 ]; then
-    namespace="unshare --net"
-  else
-    namespace="unshare --map-root-user --net"
-  fi
-  if ! $namespace true 2>/dev/null; then
-    echo "with_gvcam: cannot create a network namespace here" >&2
-    exit 77
-  fi
-  GVCAM_IN_NAMESPACE=1 exec $namespace sh "$0" "$@"
-fi
+. "$(dirname "$0")/../harness/loopback_namespace.sh"
+enter_loopback_namespace with_gvcam GVCAM_IN_NAMESPACE "$0" "$@"
 
 gvcam=$1
 shift

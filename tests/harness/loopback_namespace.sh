@@ -1,0 +1,31 @@
+# loopback_namespace.sh - sourced by the runners that put a camera on the network: it runs the
+# sourcing script again inside a network namespace of its own, which holds nothing but loopback,
+# so that no packet (discovery broadcasts included) can leave the machine.
+#
+#   enter_loopback_namespace NAME MARKER SCRIPT [ARGUMENT...]
+# returns at once when the environment variable MARKER is set (the script runs inside already);
+# else it re-runs SCRIPT with its arguments inside the namespace, MARKER set, and never returns.
+# Exits with 77 (the test is then reported as skipped) when no namespace can be made here; NAME
+# starts its messages.
+enter_loopback_namespace() {
+  _name=$1
+  _marker=$2
+  shift 2
+  eval "_inside=\${$_marker:-}"
+  [ -z "$_inside" ] || return 0
+  if ! command -v unshare >/dev/null || ! command -v ip >/dev/null; then
+    echo "$_name: unshare and ip (util-linux, iproute2) are needed" >&2
+    exit 77
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    _namespace="unshare --net"
+  else
+    _namespace="unshare --map-root-user --net"
+  fi
+  if ! $_namespace true 2>/dev/null; then
+    echo "$_name: cannot create a network namespace here" >&2
+    exit 77
+  fi
+  export "$_marker=1"
+  exec $_namespace sh "$@"
+}
