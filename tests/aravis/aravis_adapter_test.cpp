@@ -19,6 +19,7 @@
 #include "host/image_attributes.h"
 #include "platform/support/support.h"
 #include "sdk/status_name.h"
+#include "tests/aravis/aravis_home.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/harness/exit_code.h"
@@ -30,15 +31,8 @@ using harness::FindLine;
 using harness::HostDescriptor;
 using harness::HostText;
 
-// "Reason=NAME (CODE)" as the adapter's texts give a status, from the SDK's own list.
-std::string Reason(KvxError_t status) {
-    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ")";
-}
-
-// KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
-struct AravisHome {
-    AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
-};
+using harness::AravisHome;
+using harness::Reason;
 
 class AravisAdapter : public ::testing::Test {
 protected:

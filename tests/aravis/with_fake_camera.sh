@@ -29,14 +29,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-ip link set lo up || exit 1
 # Nothing but loopback, or nothing runs.
-links=$(ip -o link show | wc -l)
-if [ "$links" -ne 1 ] || ! ip -o link show lo >/dev/null 2>&1; then
-  echo "with_fake_camera: the namespace holds more than loopback:" >&2
-  ip -o link show >&2
-  exit 1
-fi
+require_only_loopback with_fake_camera
 # The fake camera listens only on an address an interface holds.
 if [ -n "$second" ]; then
   ip addr add 127.0.0.2/8 dev lo || exit 1

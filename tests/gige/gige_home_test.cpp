@@ -20,6 +20,7 @@
 #include "host/image_attributes.h"
 #include "platform/support/support.h"
 #include "sdk/status_name.h"
+#include "tests/aravis/aravis_home.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -27,14 +28,8 @@ namespace {
 using harness::HostDescriptor;
 using harness::HostText;
 
-std::string Reason(KvxError_t status) {
-    return std::string("Reason=") + StatusName(status) + " (" + std::to_string(status) + ")";
-}
-
-// KORVEX_HOME names the Aravis home before the adapter's first initialisation reads it.
-struct AravisHome {
-    AravisHome() { platform::SetEnvironment("KORVEX_HOME", harness::KorvexHome("aravis").c_str()); }
-};
+using harness::AravisHome;
+using harness::Reason;
 
 // Images a host fetches within `limit`, polling as hosts do.
 unsigned FetchImages(const VideoChannelDescriptor& d, unsigned wanted, std::chrono::milliseconds limit) {

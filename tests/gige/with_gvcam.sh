@@ -27,14 +27,8 @@ if [ $# -eq 0 ]; then
 fi
 shift
 
-ip link set lo up || exit 1
 # Nothing but loopback, or nothing runs.
-links=$(ip -o link show | wc -l)
-if [ "$links" -ne 1 ] || ! ip -o link show lo >/dev/null 2>&1; then
-  echo "with_gvcam: the namespace holds more than loopback:" >&2
-  ip -o link show >&2
-  exit 1
-fi
+require_only_loopback with_gvcam
 expected=0
 next_is_address=
 for option in $camera_options; do

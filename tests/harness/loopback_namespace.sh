@@ -29,3 +29,14 @@ enter_loopback_namespace() {
   export "$_marker=1"
   exec $_namespace sh "$@"
 }
+
+#   require_only_loopback NAME
+# inside the namespace: brings loopback up and exits with 1 unless it is the only interface.
+require_only_loopback() {
+  ip link set lo up || exit 1
+  if [ "$(ip -o link show | wc -l)" -ne 1 ] || ! ip -o link show lo >/dev/null 2>&1; then
+    echo "$1: the namespace holds more than loopback:" >&2
+    ip -o link show >&2
+    exit 1
+  fi
+}
