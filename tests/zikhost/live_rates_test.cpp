@@ -84,7 +84,9 @@ TEST(StreamStatistics, SpacingAndLostFramesFromTheTimestamps) {
         for (const uint64_t ms : row.timestampsMs) statistics.Add(1, ms * 1000000, begin);
         const zikhost::StreamStatistics::Spacing spacing = statistics.BetweenFrames();
         EXPECT_EQ(spacing.known, row.medianMs >= 0) << row.what;
-        if (spacing.known) EXPECT_DOUBLE_EQ(spacing.medianMs, row.medianMs) << row.what;
+        if (spacing.known) {
+            EXPECT_DOUBLE_EQ(spacing.medianMs, row.medianMs) << row.what;
+        }
         EXPECT_EQ(statistics.MissedByTimestamps(), row.lost) << row.what;
     }
 }
