@@ -13,7 +13,9 @@ struct Rgb {
 
 bool InBars(uint32_t y, uint32_t height) { return uint64_t{y} * 4 < uint64_t{height} * 3; }
 
-uint32_t Bar(uint32_t x, uint32_t width) { return std::min<uint32_t>(6, static_cast<uint32_t>(uint64_t{x} * 7 / width)); }
+uint32_t Bar(uint32_t x, uint32_t width) {
+    return std::min<uint32_t>(6, static_cast<uint32_t>(uint64_t{x} * 7 / width));
+}
 
 uint32_t RampLevel(uint32_t x, uint64_t frame) { return static_cast<uint32_t>((x + frame) % 256); }
 
@@ -103,7 +105,8 @@ std::string FirstMismatch(const Format& format, const Image& image, uint64_t fra
             if (format.content == Content::Mono) {
                 const uint32_t want = Scaled(static_cast<uint32_t>((x + y + frame) % 256), format.depth);
                 const uint32_t got = Sample(format, image, x, y);
-                if (got != want) return at() + "holds " + std::to_string(got) + " where the scene has " + std::to_string(want);
+                if (got != want)
+                    return at() + "holds " + std::to_string(got) + " where the scene has " + std::to_string(want);
                 continue;
             }
             const Rgb scene = SceneColour(x, y, image.width, image.height, frame);

@@ -29,8 +29,8 @@ struct Format {
     const char* name;
     Content content;
     Layout layout;
-    uint32_t depth;         // of a sample, in bits
-    const char* cfa = "";   // Bayer: the colours at (0, 0), (1, 0), (0, 1), (1, 1), e.g. "RGGB"
+    uint32_t depth;        // of a sample, in bits
+    const char* cfa = "";  // Bayer: the colours at (0, 0), (1, 0), (0, 1), (1, 1), e.g. "RGGB"
 };
 
 struct Image {
