@@ -19,25 +19,6 @@ void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frame) {
 
 namespace {
 
-// The PFNC codes of the formats the scene is drawn in.
-// clang-format off
-#define SCENE_BAYER_CODES(order, c8, c10, c12, c16, c10p, c12p, c12Packed)                                \
-    constexpr uint32_t kBayer##order##8 = c8, kBayer##order##10 = c10, kBayer##order##12 = c12,            \
-                       kBayer##order##16 = c16, kBayer##order##10p = c10p, kBayer##order##12p = c12p,      \
-                       kBayer##order##12Packed = c12Packed;
-SCENE_BAYER_CODES(GR, 0x01080008, 0x0110000C, 0x01100010, 0x0110002E, 0x010A0056, 0x010C0057, 0x010C002A)
-SCENE_BAYER_CODES(RG, 0x01080009, 0x0110000D, 0x01100011, 0x0110002F, 0x010A0058, 0x010C0059, 0x010C002B)
-SCENE_BAYER_CODES(GB, 0x0108000A, 0x0110000E, 0x01100012, 0x01100030, 0x010A0054, 0x010C0055, 0x010C002C)
-SCENE_BAYER_CODES(BG, 0x0108000B, 0x0110000F, 0x01100013, 0x01100031, 0x010A0052, 0x010C0053, 0x010C002D)
-#undef SCENE_BAYER_CODES
-constexpr uint32_t kMono8 = 0x01080001, kMono10 = 0x01100003, kMono12 = 0x01100005, kMono14 = 0x01100025,
-                   kMono16 = 0x01100007, kMono10p = 0x010A0046, kMono12p = 0x010C0047,
-                   kMono10Packed = 0x010C0004, kMono12Packed = 0x010C0006;
-constexpr uint32_t kRgb8 = 0x02180014, kBgr8 = 0x02180015, kRgba8 = 0x02200016, kBgra8 = 0x02200017;
-constexpr uint32_t kYuv422_8 = 0x02100032, kYCbCr422_8 = 0x0210003B, kYuv422_8_Uyvy = 0x0210001F,
-                   kYCbCr422_8_CbYCrY = 0x02100043;
-// clang-format on
-
 // A PFNC code carries the bits one pixel occupies in its bits 16 to 23.
 constexpr uint32_t BitsPerPixel(uint32_t pixelFormat) { return (pixelFormat >> 16) & 0xFF; }
 
@@ -61,34 +42,39 @@ struct Format {
 constexpr uint8_t kRG[4] = {0, 1, 1, 2}, kGR[4] = {1, 0, 2, 1}, kGB[4] = {1, 2, 0, 1}, kBG[4] = {2, 1, 1, 0};
 
 // clang-format off
-#define SCENE_BAYER(order, cfa)                                                                                 \
-    {kBayer##order##8, Content::Bayer, Layout::Byte, 8, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},               \
-    {kBayer##order##10, Content::Bayer, Layout::Word, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
-    {kBayer##order##12, Content::Bayer, Layout::Word, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
-    {kBayer##order##16, Content::Bayer, Layout::Word, 16, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
-    {kBayer##order##10p, Content::Bayer, Layout::PackedLsb, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
-    {kBayer##order##12p, Content::Bayer, Layout::PackedLsb, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
-    {kBayer##order##12Packed, Content::Bayer, Layout::PackedPair, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},
+// One order's mosaics, by their PFNC codes: 8, 10, 12 and 16 bits, 10p, 12p, 12Packed.
+#define SCENE_BAYER(cfa, c8, c10, c12, c16, c10p, c12p, c12Packed)                                     \
+    {(c8), Content::Bayer, Layout::Byte, 8, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},               \
+    {(c10), Content::Bayer, Layout::Word, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c12), Content::Bayer, Layout::Word, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c16), Content::Bayer, Layout::Word, 16, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c10p), Content::Bayer, Layout::PackedLsb, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {(c12p), Content::Bayer, Layout::PackedLsb, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {(c12Packed), Content::Bayer, Layout::PackedPair, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},
 
+// Every format the scene is drawn in, by its PFNC code.
 constexpr Format kFormats[] = {
-    {kMono8, Content::Mono, Layout::Byte, 8, {}},
-    {kMono10, Content::Mono, Layout::Word, 10, {}},
-    {kMono12, Content::Mono, Layout::Word, 12, {}},
-    {kMono14, Content::Mono, Layout::Word, 14, {}},
-    {kMono16, Content::Mono, Layout::Word, 16, {}},
-    {kMono10p, Content::Mono, Layout::PackedLsb, 10, {}},
-    {kMono12p, Content::Mono, Layout::PackedLsb, 12, {}},
-    {kMono10Packed, Content::Mono, Layout::PackedPair, 10, {}},
-    {kMono12Packed, Content::Mono, Layout::PackedPair, 12, {}},
-    SCENE_BAYER(RG, kRG) SCENE_BAYER(GR, kGR) SCENE_BAYER(GB, kGB) SCENE_BAYER(BG, kBG)
-    {kRgb8, Content::Rgb, Layout::Byte, 8, {}},
-    {kBgr8, Content::Bgr, Layout::Byte, 8, {}},
-    {kRgba8, Content::Rgba, Layout::Byte, 8, {}},
-    {kBgra8, Content::Bgra, Layout::Byte, 8, {}},
-    {kYuv422_8, Content::Yuyv, Layout::Byte, 8, {}},
-    {kYCbCr422_8, Content::Yuyv, Layout::Byte, 8, {}},
-    {kYuv422_8_Uyvy, Content::Uyvy, Layout::Byte, 8, {}},
-    {kYCbCr422_8_CbYCrY, Content::Uyvy, Layout::Byte, 8, {}},
+    {0x01080001, Content::Mono, Layout::Byte, 8, {}},         // Mono8
+    {0x01100003, Content::Mono, Layout::Word, 10, {}},        // Mono10
+    {0x01100005, Content::Mono, Layout::Word, 12, {}},        // Mono12
+    {0x01100025, Content::Mono, Layout::Word, 14, {}},        // Mono14
+    {0x01100007, Content::Mono, Layout::Word, 16, {}},        // Mono16
+    {0x010A0046, Content::Mono, Layout::PackedLsb, 10, {}},   // Mono10p
+    {0x010C0047, Content::Mono, Layout::PackedLsb, 12, {}},   // Mono12p
+    {0x010C0004, Content::Mono, Layout::PackedPair, 10, {}},  // Mono10Packed
+    {0x010C0006, Content::Mono, Layout::PackedPair, 12, {}},  // Mono12Packed
+    SCENE_BAYER(kGR, 0x01080008, 0x0110000C, 0x01100010, 0x0110002E, 0x010A0056, 0x010C0057, 0x010C002A)  // BayerGR
+    SCENE_BAYER(kRG, 0x01080009, 0x0110000D, 0x01100011, 0x0110002F, 0x010A0058, 0x010C0059, 0x010C002B)  // BayerRG
+    SCENE_BAYER(kGB, 0x0108000A, 0x0110000E, 0x01100012, 0x01100030, 0x010A0054, 0x010C0055, 0x010C002C)  // BayerGB
+    SCENE_BAYER(kBG, 0x0108000B, 0x0110000F, 0x01100013, 0x01100031, 0x010A0052, 0x010C0053, 0x010C002D)  // BayerBG
+    {0x02180014, Content::Rgb, Layout::Byte, 8, {}},          // RGB8
+    {0x02180015, Content::Bgr, Layout::Byte, 8, {}},          // BGR8
+    {0x02200016, Content::Rgba, Layout::Byte, 8, {}},         // RGBa8
+    {0x02200017, Content::Bgra, Layout::Byte, 8, {}},         // BGRa8
+    {0x02100032, Content::Yuyv, Layout::Byte, 8, {}},         // YUV422_8
+    {0x0210003B, Content::Yuyv, Layout::Byte, 8, {}},         // YCbCr422_8
+    {0x0210001F, Content::Uyvy, Layout::Byte, 8, {}},         // YUV422_8_UYVY
+    {0x02100043, Content::Uyvy, Layout::Byte, 8, {}},         // YCbCr422_8_CbYCrY
 };
 #undef SCENE_BAYER
 // clang-format on
