@@ -86,7 +86,12 @@ StreamRun Stream() {
             }
             if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
                 ++run.complete;
-                const std::string mismatch = PictureMismatch(buffer, kMono8, static_cast<size_t>(payload));
+                gint x = 0, y = 0, width = 0, height = 0;
+                arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
+                const std::string mismatch =
+                    width == kSide && height == kSide
+                        ? PictureMismatch(buffer, kMono8, static_cast<size_t>(payload))
+                        : "a frame of " + std::to_string(width) + " x " + std::to_string(height);
                 if (!mismatch.empty() && run.untrue++ == 0) {
                     run.first_untrue = mismatch;
                 }
