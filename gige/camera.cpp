@@ -793,8 +793,7 @@ bool Camera::SendFrame(std::vector<uint8_t>& batch, std::chrono::steady_clock::d
     }
     block->timestamp = Timestamp();
     block->packet_payload = packet_size - (block->extended ? kExtendedOverhead : kStandardOverhead);
-    DrawScene(*FindPixelFormat(block->pixel_format), block->width, block->height, block->offset_x, block->offset_y,
-              frame_number, block->data);
+    DrawScene(*FindPixelFormat(block->pixel_format), block->width, block->height, frame_number, block->data);
     if (block->chunks) {
         const size_t image_bytes = block->data.size();
         block->data.resize(image_bytes + block->chunk_bytes);

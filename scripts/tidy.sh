@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tidy.sh - clang-tidy (.clang-tidy's checks) on the product's rooms, the Aravis backend, the
-# simulator, the simulated GigE Vision camera and the transform library, from the compile
-# commands of a configured native build.
+# simulator, the simulated GigE Vision camera, the scene both draw and the transform library,
+# from the compile commands of a configured native build.
 #   scripts/tidy.sh [build folder]   (default build/debug; every finding is an error)
 # Only the files that build on this platform are checked: the Windows-only files are not.
 set -euo pipefail
@@ -26,7 +26,7 @@ mkdir -p "$database"
 python3 - "$build/compile_commands.json" "$repo" "$database/compile_commands.json" "$database/files" <<'PY'
 import json, os, sys
 source, root, target, listing = sys.argv[1:5]
-rooms = {"adapter", "aravis", "binding", "channel", "diag", "gige", "host", "platform", "sdk", "sim", "transform"}
+rooms = {"adapter", "aravis", "binding", "channel", "diag", "gige", "host", "platform", "scene", "sdk", "sim", "transform"}
 gcc_only = {"-fno-gnu-unique"}
 kept, files = [], []
 for entry in json.load(open(source)):

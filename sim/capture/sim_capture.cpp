@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "scene/scene.h"
 #include "sdk/kvx_pixel_format.h"
 #include "sim/capture/sim_worker.h"
-#include "sim/model/sim_scene.h"
 #include "sim/model/sim_sdk.h"
 #include "sim/model/sim_timing.h"
 
@@ -358,9 +358,10 @@ void Capture::Deliver(Delivery& delivery) {
     const uint64_t size = frame->bufferSize;
     const uint64_t image = std::min(delivery.imageBytes, size);
     if (delivery.image == ImageContent::Pattern)
-        FillPattern(bytes, image, delivery.frameId);
+        scene::FillPattern(bytes, image, delivery.frameId);
     else
-        FillScene(bytes, image, SceneFrame{delivery.width, delivery.height, delivery.pixelFormat, delivery.frameId});
+        scene::Fill(bytes, image,
+                    scene::Frame{delivery.width, delivery.height, delivery.pixelFormat, delivery.frameId});
     const uint64_t chunk = std::min<uint64_t>(delivery.chunkBytes, size - image);
     if (chunk > 0) std::memset(bytes + image, kChunkFill, static_cast<size_t>(chunk));
     frame->receiveStatus = delivery.status;

@@ -91,7 +91,7 @@ inline void SetValue(FeatureDef& def, const FeatureValue& value) {
 // How a camera paces its frames: as a camera does (the frame rate its features ask for, never
 // faster than its exposure and read-out allow), or one frame for every buffer queued, at once.
 enum class Timing { Camera, Buffers };
-// What a camera's images show: the scene (sim_scene.h) or the byte pattern of the frame ID.
+// What a camera's images show: the scene (scene/scene.h) or the byte pattern of the frame ID.
 enum class ImageContent { Scene, Pattern };
 
 struct CaptureDef {

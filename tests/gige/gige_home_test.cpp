@@ -1,7 +1,8 @@
 // The Aravis home against gvcam, beside a camera of its own on 127.0.0.1 (with_gvcam.sh): through
 // the contract, frames with chunk mode on carry their frame ID and time stamp, which
-// KvxChunkDataAccess reads; through the adapter, a camera that vanishes while the channel streams
-// is known lost, and once it answers again a new GetVideoChannel finds it and streams.
+// KvxChunkDataAccess reads; through the adapter, each format's images hold the scene as a host
+// gets them, and a camera that vanishes while the channel streams is known lost, and once it
+// answers again a new GetVideoChannel finds it and streams.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include "platform/support/support.h"
 #include "sdk/status_name.h"
 #include "tests/aravis/aravis_home.h"
+#include "tests/gige/scene_check.h"
 #include "tests/harness/host_harness.h"
 
 namespace {
@@ -30,6 +32,8 @@ using harness::HostText;
 
 using harness::AravisHome;
 using harness::Reason;
+using scenecheck::Content;
+using scenecheck::Layout;
 
 // Images a host fetches within `limit`, polling as hosts do.
 unsigned FetchImages(const VideoChannelDescriptor& d, unsigned wanted, std::chrono::milliseconds limit) {
@@ -74,10 +78,12 @@ bool CameraAnswers(std::chrono::milliseconds limit) {
     return answered;
 }
 
-void StartFreeRun(harness::AdapterHost& host, VideoChannelDescriptor& d) {
+void StartFreeRun(harness::AdapterHost& host, VideoChannelDescriptor& d, int32_t x = 0, int32_t y = 0) {
     CommonParams params = {};
     params.exposure = 0.001;
     params.acqContinuous = 1;
+    params.roix = x;
+    params.roiy = y;
     params.roiwidth = 128;
     params.roiheight = 64;
     ASSERT_EQ(d.SetupCommonParams(host.errorText.get(), 0, &params), 0u) << host.errorText.str();
@@ -152,6 +158,75 @@ TEST(ChunkTest, KvxChunkDataAccessReadsEachFramesIdAndTimestamp) {
     EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
     EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
     sdk.KvxShutdown();
+}
+
+// Through the adapter, every format gvcam offers that a host can be given: the mono formats as
+// the camera sent them, the mosaics and RGB8 converted into three planes, the mosaics' colours
+// exact wherever a pixel's neighbours share its colour (scene_check.h). The region lies away from
+// the sensor's corner and the scene is still the frame's own. (Mono10Packed is left out: the
+// transform library does not read it, so the adapter cannot convert it.)
+TEST(SceneTest, EachFormatReachesTheHostAsTheScene) {
+    constexpr int32_t kX = 8, kY = 4;
+    constexpr uint32_t kWidth = 128, kHeight = 64;  // StartFreeRun's region
+    struct Case {
+        scenecheck::Format format;
+        uint32_t imageType;
+    };
+    const Case cases[] = {
+        {{"Mono8", Content::Mono, Layout::Byte, 8}, kHostImageMono8},
+        {{"Mono10", Content::Mono, Layout::Word, 10}, kHostImageMono10},
+        {{"Mono12", Content::Mono, Layout::Word, 12}, kHostImageMono12},
+        {{"Mono16", Content::Mono, Layout::Word, 16}, kHostImageMono16},
+        {{"Mono12Packed", Content::Mono, Layout::PackedPair, 12}, kHostImageMono12Packed},
+        {{"BayerRG8", Content::Bayer, Layout::Planes, 8, "RGGB"}, kHostImageRgbPlanes},
+        {{"BayerGR8", Content::Bayer, Layout::Planes, 8, "GRBG"}, kHostImageRgbPlanes},
+        {{"BayerGB8", Content::Bayer, Layout::Planes, 8, "GBRG"}, kHostImageRgbPlanes},
+        {{"BayerBG8", Content::Bayer, Layout::Planes, 8, "BGGR"}, kHostImageRgbPlanes},
+        {{"RGB8", Content::Colour, Layout::Planes, 8}, kHostImageRgbPlanes},
+    };
+    harness::TestEnvironment env;
+    AravisHome home;
+    harness::AdapterHost host;
+    HostDescriptor descriptor;
+    ASSERT_EQ(host.GetVideoChannel(0, descriptor), 0) << host.errorText.str();
+    VideoChannelDescriptor& d = *descriptor.get();
+    char* text = host.errorText.get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.name);
+        ASSERT_EQ(d.WriteValue(text, 0, "PixelFormat", c.format.name), 0u) << host.errorText.str();
+        StartFreeRun(host, d, kX, kY);
+        for (unsigned fetched = 0; fetched < 3;) {
+            uint32_t word = kImageStatusEmpty;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while ((d.GetImageStatus(text, 0, &word) != 0 || word != kImageStatusReady) &&
+                   std::chrono::steady_clock::now() < end) {
+                platform::SleepMilliseconds(2);
+            }
+            ASSERT_EQ(word, kImageStatusReady) << "no image within 5 s after " << fetched;
+            ImageAttributes attributes = {};
+            attributes.layoutLevel = sizeof(ImageAttributes);
+            ASSERT_EQ(d.GetImageAttributes(text, 0, &attributes, &word), 0u) << host.errorText.str();
+            EXPECT_EQ(attributes.imageType, c.imageType);
+            EXPECT_EQ(
+                std::vector<uint32_t>({attributes.offsetX, attributes.offsetY, attributes.width, attributes.height}),
+                std::vector<uint32_t>({kX, kY, kWidth, kHeight}));
+            // The image and a guard after it, which the adapter must leave alone.
+            const size_t bytes = scenecheck::ImageBytes(c.format, attributes.width, attributes.height);
+            std::vector<uint8_t> image(bytes + 64, 0xA5);
+            ASSERT_EQ(d.GetImage(text, 0, image.data(), &word), 0u) << host.errorText.str();
+            ASSERT_EQ(word, kImageStatusReady);
+            EXPECT_EQ(std::vector<uint8_t>(image.begin() + static_cast<std::ptrdiff_t>(bytes), image.end()),
+                      std::vector<uint8_t>(64, 0xA5));
+            unsigned frame = 0;
+            EXPECT_EQ(scenecheck::MismatchOfAnyFrame(c.format,
+                                                     {image.data(), bytes, attributes.width, attributes.height}, frame),
+                      "");
+            ++fetched;
+        }
+        ASSERT_EQ(d.StopAcquisition(text, 0), 0u) << host.errorText.str();
+    }
+    EXPECT_EQ(d.ReleaseVideoChannel(text, 0), 0u) << host.errorText.str();
+    host.Unload();
 }
 
 TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStreams) {

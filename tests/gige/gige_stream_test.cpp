@@ -1,14 +1,16 @@
 // gvcam's stream through Aravis itself, each case against a camera of its own started by
-// with_gvcam.sh in a loopback namespace (ctest gives the camera's options): at 1 % random packet
-// loss, resend brings every frame whole and true to the picture; a camera that offers no resend
-// gives broken frames at the same loss, and so does one whose resent packets are lost too; chunk
-// data comes with each frame. A frame comes whole without resend only when none of its 182
-// packets is lost: 0.99^182, about 16 % of them.
+// with_gvcam.sh in a loopback namespace (ctest gives the camera's options): every format carries
+// the scene of its frame number, pixel for pixel; at 1 % random packet loss, resend brings every
+// frame whole and true to the picture; a camera that offers no resend gives broken frames at the
+// same loss, and so does one whose resent packets are lost too; chunk data comes with each frame.
+// A frame comes whole without resend only when none of its 182 packets is lost: 0.99^182, about
+// 16 % of them.
 #include <arv.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,7 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/gige/scene_check.h"
+
 namespace {
+
+using scenecheck::Content;
+using scenecheck::Layout;
 
 constexpr unsigned kFrames = 100;
 constexpr unsigned kSide = 512;  // the camera's --width and --height
@@ -26,27 +33,28 @@ struct StreamRun {
     unsigned complete = 0;
     unsigned broken = 0;
     unsigned untrue = 0;  // whole, yet not the picture the camera draws
+    std::string first_untrue;
     guint64 resent_packets = 0;
     guint64 missing_packets = 0;
     guint64 resend_requests = 0;
 };
 
-// Mono8 of gvcam's picture: the upper half a ramp that steps by one a pixel, from wherever the
-// frame's motion put it, the lower half eight bars 64 pixels wide.
-bool IsPicture(const uint8_t* pixels, size_t size) {
-    if (size != static_cast<size_t>(kSide) * kSide) {
-        return false;
-    }
-    for (unsigned y = 0; y < kSide; ++y) {
-        const uint8_t* line = pixels + static_cast<size_t>(y) * kSide;
-        for (unsigned x = 0; x < kSide; ++x) {
-            const unsigned level = y < kSide / 2 ? (line[0] + x) & 0xFF : (65535u - (x / 64 % 8) * 8191u) >> 8;
-            if (line[x] != level || (y > 0 && y < kSide / 2 && line[0] != pixels[0])) {
-                return false;
-            }
-        }
-    }
-    return true;
+// gvcam numbers its frames from 0 and its blocks from 65000, in 16 bits without 0: frame n is
+// block (65000 + n - 1) mod 65535 + 1, so block b is frame (b + 535) mod 65535 for the camera's
+// first 65535 frames (minutes at these rates).
+uint64_t FrameNumber(guint64 block_id) { return (block_id + 535) % 65535; }
+
+constexpr scenecheck::Format kMono8 = {"Mono8", Content::Mono, Layout::Byte, 8};
+
+// "" when a whole buffer's first `image_bytes` are the scene of its frame number, as `format` lays it out.
+std::string PictureMismatch(ArvBuffer* buffer, const scenecheck::Format& format, size_t image_bytes) {
+    size_t size = 0;
+    const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+    gint x = 0, y = 0, width = 0, height = 0;
+    arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
+    const scenecheck::Image image{pixels, std::min(size, image_bytes), static_cast<uint32_t>(width),
+                                  static_cast<uint32_t>(height)};
+    return scenecheck::Mismatch(format, image, FrameNumber(arv_buffer_get_frame_id(buffer)));
 }
 
 StreamRun Stream() {
@@ -78,9 +86,15 @@ StreamRun Stream() {
             }
             if (arv_buffer_get_status(buffer) == ARV_BUFFER_STATUS_SUCCESS) {
                 ++run.complete;
-                size_t size = 0;
-                const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
-                run.untrue += IsPicture(pixels, size) ? 0 : 1;
+                gint x = 0, y = 0, width = 0, height = 0;
+                arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
+                const std::string mismatch =
+                    width == kSide && height == kSide
+                        ? PictureMismatch(buffer, kMono8, static_cast<size_t>(payload))
+                        : "a frame of " + std::to_string(width) + " x " + std::to_string(height);
+                if (!mismatch.empty() && run.untrue++ == 0) {
+                    run.first_untrue = mismatch;
+                }
             } else {
                 ++run.broken;
             }
@@ -101,7 +115,7 @@ StreamRun Stream() {
 TEST(ResendTest, EveryFrameComesWholeAtOnePercentLoss) {
     const StreamRun run = Stream();
     EXPECT_EQ(run.complete, kFrames) << run.broken << " broken";
-    EXPECT_EQ(run.untrue, 0u);
+    EXPECT_EQ(run.untrue, 0u) << run.first_untrue;
     // The loss did happen, and resend made up for it.
     EXPECT_GT(run.resent_packets, kFrames);
 }
@@ -117,7 +131,7 @@ TEST(ResendLossTest, FramesComeBrokenWhenTheResentPacketsAreLost) {
     EXPECT_GT(run.broken, kFrames / 2);
     EXPECT_GT(run.resend_requests, kFrames / 2);
     EXPECT_EQ(run.resent_packets, 0u);
-    EXPECT_EQ(run.untrue, 0u);
+    EXPECT_EQ(run.untrue, 0u) << run.first_untrue;
 }
 
 TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
@@ -127,7 +141,68 @@ TEST(NoResendTest, FramesComeBrokenAtOnePercentLoss) {
     EXPECT_GT(run.broken, kFrames / 2);
     EXPECT_EQ(run.resent_packets, 0u);
     // What came whole is still the picture.
-    EXPECT_EQ(run.untrue, 0u);
+    EXPECT_EQ(run.untrue, 0u) << run.first_untrue;
+}
+
+// Every format the camera offers, each frame read as GigE Vision lays it out, in a region of the
+// sensor away from its corner: the scene is the frame's own, its bars across the region's width
+// and its ramps starting from the frame number at the region's pixel (0, 0). The region's odd
+// width ends each row of a packed format in half a pair.
+TEST(SceneTest, EveryFormatCarriesTheSceneOfItsFrameNumber) {
+    constexpr gint kX = 40, kY = 30, kWidth = 203, kHeight = 101;
+    struct Case {
+        scenecheck::Format format;
+        ArvPixelFormat code;
+    };
+    const Case cases[] = {
+        {{"Mono8", Content::Mono, Layout::Byte, 8}, ARV_PIXEL_FORMAT_MONO_8},
+        {{"Mono10", Content::Mono, Layout::Word, 10}, ARV_PIXEL_FORMAT_MONO_10},
+        {{"Mono12", Content::Mono, Layout::Word, 12}, ARV_PIXEL_FORMAT_MONO_12},
+        {{"Mono16", Content::Mono, Layout::Word, 16}, ARV_PIXEL_FORMAT_MONO_16},
+        {{"Mono10Packed", Content::Mono, Layout::PackedPair, 10}, ARV_PIXEL_FORMAT_MONO_10_PACKED},
+        {{"Mono12Packed", Content::Mono, Layout::PackedPair, 12}, ARV_PIXEL_FORMAT_MONO_12_PACKED},
+        {{"BayerRG8", Content::Bayer, Layout::Byte, 8, "RGGB"}, ARV_PIXEL_FORMAT_BAYER_RG_8},
+        {{"BayerGR8", Content::Bayer, Layout::Byte, 8, "GRBG"}, ARV_PIXEL_FORMAT_BAYER_GR_8},
+        {{"BayerGB8", Content::Bayer, Layout::Byte, 8, "GBRG"}, ARV_PIXEL_FORMAT_BAYER_GB_8},
+        {{"BayerBG8", Content::Bayer, Layout::Byte, 8, "BGGR"}, ARV_PIXEL_FORMAT_BAYER_BG_8},
+        {{"RGB8", Content::Colour, Layout::Triplet, 8}, ARV_PIXEL_FORMAT_RGB_8_PACKED},
+    };
+    GError* error = nullptr;
+    ArvCamera* camera = arv_camera_new("127.0.0.1", &error);
+    ASSERT_NE(camera, nullptr) << (error != nullptr ? error->message : "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format.name);
+        arv_camera_set_region(camera, kX, kY, kWidth, kHeight, &error);
+        arv_camera_set_pixel_format_from_string(camera, c.format.name, &error);
+        ASSERT_EQ(error, nullptr) << error->message;
+        const gint payload = arv_camera_get_payload(camera, &error);
+        ASSERT_EQ(static_cast<size_t>(payload), scenecheck::ImageBytes(c.format, kWidth, kHeight));
+        ArvStream* stream = arv_camera_create_stream(camera, nullptr, nullptr, &error);
+        ASSERT_NE(stream, nullptr) << (error != nullptr ? error->message : "");
+        for (int i = 0; i < 4; ++i) {
+            arv_stream_push_buffer(stream, arv_buffer_new(static_cast<size_t>(payload), nullptr));
+        }
+        arv_camera_start_acquisition(camera, &error);
+        EXPECT_EQ(error, nullptr) << error->message;
+        for (unsigned received = 0; received < 3; ++received) {
+            ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, 3000000);
+            if (buffer == nullptr) {
+                ADD_FAILURE() << "no frame within 3 s after " << received;
+                break;
+            }
+            EXPECT_EQ(arv_buffer_get_status(buffer), ARV_BUFFER_STATUS_SUCCESS);
+            EXPECT_EQ(arv_buffer_get_image_pixel_format(buffer), c.code);
+            gint x = 0, y = 0, width = 0, height = 0;
+            arv_buffer_get_image_region(buffer, &x, &y, &width, &height);
+            EXPECT_EQ(std::vector<gint>({x, y, width, height}), std::vector<gint>({kX, kY, kWidth, kHeight}));
+            EXPECT_EQ(PictureMismatch(buffer, c.format, static_cast<size_t>(payload)), "");
+            arv_stream_push_buffer(stream, buffer);
+        }
+        arv_camera_stop_acquisition(camera, nullptr);
+        g_object_unref(stream);
+    }
+    g_clear_error(&error);
+    g_object_unref(camera);
 }
 
 // With chunk mode on, each frame carries its frame ID and time stamp after the image, which
@@ -166,9 +241,9 @@ TEST(ChunkTest, FramesCarryTheirFrameIdAndTimestamp) {
         }
         previous = static_cast<guint64>(frame_id);
         size_t size = 0;
-        const auto* pixels = static_cast<const uint8_t*>(arv_buffer_get_data(buffer, &size));
+        arv_buffer_get_data(buffer, &size);
         EXPECT_EQ(size, static_cast<size_t>(payload));
-        EXPECT_TRUE(IsPicture(pixels, static_cast<size_t>(image_bytes)));
+        EXPECT_EQ(PictureMismatch(buffer, kMono8, static_cast<size_t>(image_bytes)), "");
         arv_stream_push_buffer(stream, buffer);
     }
     arv_camera_stop_acquisition(camera, nullptr);

@@ -1,30 +1,33 @@
-// sim_scene.cpp - the scene laid into each pixel format's layout, a row at a time.
-#include "sim/model/sim_scene.h"
+// scene.cpp - the scene laid into each pixel format's layout, a row at a time.
+#include "scene/scene.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 
-#include "sdk/kvx_pixel_format.h"
+namespace scene {
 
-namespace kvxsim {
-
-void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frameId) {
+void FillPattern(uint8_t* bytes, uint64_t count, uint64_t frame) {
     // One block computed, then copied from there on: byte by byte the fill would be what limits a
     // camera running free; this way it goes at memory speed.
     constexpr uint64_t kBlock = 4096;  // whole periods of the pattern, which repeats every 256 bytes
     const uint64_t first = std::min(count, kBlock);
-    for (uint64_t i = 0; i < first; ++i) bytes[i] = PatternByte(frameId, i);
+    for (uint64_t i = 0; i < first; ++i) bytes[i] = PatternByte(frame, i);
     for (uint64_t done = first; done < count; done += kBlock)
         std::memcpy(bytes + done, bytes, static_cast<size_t>(std::min(kBlock, count - done)));
 }
 
 namespace {
 
+// A PFNC code carries the bits one pixel occupies in its bits 16 to 23.
+constexpr uint32_t BitsPerPixel(uint32_t pixelFormat) { return (pixelFormat >> 16) & 0xFF; }
+
 enum class Content { Mono, Bayer, Rgb, Bgr, Rgba, Bgra, Yuyv, Uyvy };
 // How samples of `depth` bits lie in a row: one byte each, 16-bit little-endian containers,
-// packed least significant bit first (the "p" formats), or two in three bytes ("12Packed").
-enum class Layout { Byte, Word, PackedLsb, Packed12 };
+// packed least significant bit first (the "p" formats), or two in three bytes (GigE Vision's
+// "10Packed" and "12Packed": bytes 0 and 2 the high 8 bits, byte 1 the low bits of both, the
+// first sample's from bit 0 and the second's from bit 4).
+enum class Layout { Byte, Word, PackedLsb, PackedPair };
 
 struct Format {
     uint32_t code;
@@ -39,35 +42,41 @@ struct Format {
 constexpr uint8_t kRG[4] = {0, 1, 1, 2}, kGR[4] = {1, 0, 2, 1}, kGB[4] = {1, 2, 0, 1}, kBG[4] = {2, 1, 1, 0};
 
 // clang-format off
-#define KVXSIM_BAYER(order, cfa)                                                                                        \
-    {KvxPixelFormatBayer##order##8, Content::Bayer, Layout::Byte, 8, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},         \
-    {KvxPixelFormatBayer##order##10, Content::Bayer, Layout::Word, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
-    {KvxPixelFormatBayer##order##12, Content::Bayer, Layout::Word, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
-    {KvxPixelFormatBayer##order##16, Content::Bayer, Layout::Word, 16, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
-    {KvxPixelFormatBayer##order##10p, Content::Bayer, Layout::PackedLsb, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}}, \
-    {KvxPixelFormatBayer##order##12p, Content::Bayer, Layout::PackedLsb, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}}, \
-    {KvxPixelFormatBayer##order##12Packed, Content::Bayer, Layout::Packed12, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},
+// One order's mosaics, by their PFNC codes: 8, 10, 12 and 16 bits, 10p, 12p, 12Packed.
+#define SCENE_BAYER(cfa, c8, c10, c12, c16, c10p, c12p, c12Packed)                                     \
+    {(c8), Content::Bayer, Layout::Byte, 8, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},               \
+    {(c10), Content::Bayer, Layout::Word, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c12), Content::Bayer, Layout::Word, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c16), Content::Bayer, Layout::Word, 16, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},             \
+    {(c10p), Content::Bayer, Layout::PackedLsb, 10, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {(c12p), Content::Bayer, Layout::PackedLsb, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},       \
+    {(c12Packed), Content::Bayer, Layout::PackedPair, 12, {(cfa)[0], (cfa)[1], (cfa)[2], (cfa)[3]}},
 
+// Every format the scene is drawn in, by its PFNC code.
 constexpr Format kFormats[] = {
-    {KvxPixelFormatMono8, Content::Mono, Layout::Byte, 8, {}},
-    {KvxPixelFormatMono10, Content::Mono, Layout::Word, 10, {}},
-    {KvxPixelFormatMono12, Content::Mono, Layout::Word, 12, {}},
-    {KvxPixelFormatMono14, Content::Mono, Layout::Word, 14, {}},
-    {KvxPixelFormatMono16, Content::Mono, Layout::Word, 16, {}},
-    {KvxPixelFormatMono10p, Content::Mono, Layout::PackedLsb, 10, {}},
-    {KvxPixelFormatMono12p, Content::Mono, Layout::PackedLsb, 12, {}},
-    {KvxPixelFormatMono12Packed, Content::Mono, Layout::Packed12, 12, {}},
-    KVXSIM_BAYER(RG, kRG) KVXSIM_BAYER(GR, kGR) KVXSIM_BAYER(GB, kGB) KVXSIM_BAYER(BG, kBG)
-    {KvxPixelFormatRgb8, Content::Rgb, Layout::Byte, 8, {}},
-    {KvxPixelFormatBgr8, Content::Bgr, Layout::Byte, 8, {}},
-    {KvxPixelFormatArgb8, Content::Rgba, Layout::Byte, 8, {}},
-    {KvxPixelFormatBgra8, Content::Bgra, Layout::Byte, 8, {}},
-    {KvxPixelFormatYuv422_8, Content::Yuyv, Layout::Byte, 8, {}},
-    {KvxPixelFormatYCbCr422_8, Content::Yuyv, Layout::Byte, 8, {}},
-    {KvxPixelFormatYuv422, Content::Uyvy, Layout::Byte, 8, {}},
-    {KvxPixelFormatYCbCr422_8_CbYCrY, Content::Uyvy, Layout::Byte, 8, {}},
+    {0x01080001, Content::Mono, Layout::Byte, 8, {}},         // Mono8
+    {0x01100003, Content::Mono, Layout::Word, 10, {}},        // Mono10
+    {0x01100005, Content::Mono, Layout::Word, 12, {}},        // Mono12
+    {0x01100025, Content::Mono, Layout::Word, 14, {}},        // Mono14
+    {0x01100007, Content::Mono, Layout::Word, 16, {}},        // Mono16
+    {0x010A0046, Content::Mono, Layout::PackedLsb, 10, {}},   // Mono10p
+    {0x010C0047, Content::Mono, Layout::PackedLsb, 12, {}},   // Mono12p
+    {0x010C0004, Content::Mono, Layout::PackedPair, 10, {}},  // Mono10Packed
+    {0x010C0006, Content::Mono, Layout::PackedPair, 12, {}},  // Mono12Packed
+    SCENE_BAYER(kGR, 0x01080008, 0x0110000C, 0x01100010, 0x0110002E, 0x010A0056, 0x010C0057, 0x010C002A)  // BayerGR
+    SCENE_BAYER(kRG, 0x01080009, 0x0110000D, 0x01100011, 0x0110002F, 0x010A0058, 0x010C0059, 0x010C002B)  // BayerRG
+    SCENE_BAYER(kGB, 0x0108000A, 0x0110000E, 0x01100012, 0x01100030, 0x010A0054, 0x010C0055, 0x010C002C)  // BayerGB
+    SCENE_BAYER(kBG, 0x0108000B, 0x0110000F, 0x01100013, 0x01100031, 0x010A0052, 0x010C0053, 0x010C002D)  // BayerBG
+    {0x02180014, Content::Rgb, Layout::Byte, 8, {}},          // RGB8
+    {0x02180015, Content::Bgr, Layout::Byte, 8, {}},          // BGR8
+    {0x02200016, Content::Rgba, Layout::Byte, 8, {}},         // RGBa8
+    {0x02200017, Content::Bgra, Layout::Byte, 8, {}},         // BGRa8
+    {0x02100032, Content::Yuyv, Layout::Byte, 8, {}},         // YUV422_8
+    {0x0210003B, Content::Yuyv, Layout::Byte, 8, {}},         // YCbCr422_8
+    {0x0210001F, Content::Uyvy, Layout::Byte, 8, {}},         // YUV422_8_UYVY
+    {0x02100043, Content::Uyvy, Layout::Byte, 8, {}},         // YCbCr422_8_CbYCrY
 };
-#undef KVXSIM_BAYER
+#undef SCENE_BAYER
 // clang-format on
 
 const Format* FindFormat(uint32_t code) {
@@ -118,15 +127,18 @@ public:
                     if ((sample >> b) & 1) Or(bit / 8, static_cast<uint8_t>(1u << (bit % 8)));
                 }
                 break;
-            case Layout::Packed12: {
-                // Two samples in three bytes: bytes 0 and 2 their high 8 bits, byte 1 both low nibbles.
+            case Layout::PackedPair: {
+                // Two samples in three bytes: bytes 0 and 2 their high 8 bits, byte 1 their low bits.
                 const uint64_t pair = index_ / 2 * 3;
+                const uint32_t lowBits = format_.depth - 8;
+                const auto high = static_cast<uint8_t>(sample >> lowBits);
+                const auto low = static_cast<uint8_t>(sample & ((1u << lowBits) - 1));
                 if (index_ % 2 == 0) {
-                    Set(pair, static_cast<uint8_t>(sample >> 4));
-                    Or(pair + 1, static_cast<uint8_t>(sample & 0xF));
+                    Set(pair, high);
+                    Or(pair + 1, low);
                 } else {
-                    Or(pair + 1, static_cast<uint8_t>((sample & 0xF) << 4));
-                    Set(pair + 2, static_cast<uint8_t>(sample >> 4));
+                    Or(pair + 1, static_cast<uint8_t>(low << 4));
+                    Set(pair + 2, high);
                 }
                 break;
             }
@@ -151,14 +163,14 @@ private:
 uint32_t Component(const Rgb& c, uint8_t which) { return which == 0 ? c.r : which == 1 ? c.g : c.b; }
 
 // Row y of the scene, in the order the layout stores its samples.
-void MakeRow(const Format& format, const SceneFrame& frame, uint32_t y, RowWriter& out) {
+void MakeRow(const Format& format, const Frame& frame, uint32_t y, RowWriter& out) {
     const uint32_t width = frame.width;
     for (uint32_t x = 0; x < width; ++x) {
         if (format.content == Content::Mono) {
-            out.Put(Scale(MonoLevel(x, y, frame.frameId), format.depth));
+            out.Put(Scale(MonoLevel(x, y, frame.number), format.depth));
             continue;
         }
-        const Rgb c = SceneColour(x, y, width, frame.height, frame.frameId);
+        const Rgb c = Colour(x, y, width, frame.height, frame.number);
         switch (format.content) {
             case Content::Bayer:
                 out.Put(Scale(static_cast<uint8_t>(Component(c, format.cfa[(x & 1) + 2 * (y & 1)])), format.depth));
@@ -184,7 +196,7 @@ void MakeRow(const Format& format, const SceneFrame& frame, uint32_t y, RowWrite
                 uint8_t luma, u, v;
                 ToYuv(c, luma, u, v);
                 uint8_t firstLuma;
-                if (x % 2 == 1) ToYuv(SceneColour(x - 1, y, width, frame.height, frame.frameId), firstLuma, u, v);
+                if (x % 2 == 1) ToYuv(Colour(x - 1, y, width, frame.height, frame.number), firstLuma, u, v);
                 const uint8_t chroma = x % 2 == 0 ? u : v;
                 out.Put(format.content == Content::Yuyv ? luma : chroma);
                 out.Put(format.content == Content::Yuyv ? chroma : luma);
@@ -197,27 +209,27 @@ void MakeRow(const Format& format, const SceneFrame& frame, uint32_t y, RowWrite
 
 // Rows that are equal share one key: the scene is made of few distinct rows, each made once per
 // frame and then copied.
-uint32_t RowKey(const Format& format, const SceneFrame& frame, uint32_t y) {
-    if (format.content == Content::Mono) return static_cast<uint8_t>(y + frame.frameId);
+uint32_t RowKey(const Format& format, const Frame& frame, uint32_t y) {
+    if (format.content == Content::Mono) return static_cast<uint8_t>(y + frame.number);
     return (InBars(y, frame.height) ? 0 : 2) + (y & 1);
 }
 
 }  // namespace
 
-Rgb SceneColour(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint64_t frameId) {
+Rgb Colour(uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint64_t frame) {
     if (InBars(y, height))
         return kBars[std::min<uint64_t>(6, static_cast<uint64_t>(x) * 7 / std::max<uint32_t>(width, 1))];
-    const auto level = static_cast<uint8_t>(x + frameId);
+    const auto level = static_cast<uint8_t>(x + frame);
     return {level, level, level};
 }
 
-void FillScene(uint8_t* bytes, uint64_t count, const SceneFrame& frame) {
+void Fill(uint8_t* bytes, uint64_t count, const Frame& frame) {
     const Format* format = FindFormat(frame.pixelFormat);
     if (format == nullptr || frame.width == 0) {
-        FillPattern(bytes, count, frame.frameId);
+        FillPattern(bytes, count, frame.number);
         return;
     }
-    const uint64_t rowBytes = (static_cast<uint64_t>(frame.width) * KvxPixelFormatBits(frame.pixelFormat) + 7) / 8;
+    const uint64_t rowBytes = (static_cast<uint64_t>(frame.width) * BitsPerPixel(frame.pixelFormat) + 7) / 8;
     // Where each distinct row was first written whole; later rows of its key are copied from
     // there. Nothing is allocated: a delivery thread that the system stops at process end must
     // not be holding the heap's lock, which the exiting thread still needs.
@@ -240,4 +252,4 @@ void FillScene(uint8_t* bytes, uint64_t count, const SceneFrame& frame) {
     if (done < count) std::memset(bytes + done, 0, static_cast<size_t>(count - done));
 }
 
-}  // namespace kvxsim
+}  // namespace scene
