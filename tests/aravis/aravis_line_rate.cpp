@@ -5,18 +5,23 @@
 //
 //   sh tests/gige/with_gvcam.sh build/release/bin/gvcam --width 2048 --height 2048 --rate 28.37
 //       --address 127.0.0.1 --address 127.0.0.2 --address 127.0.0.3 --address 127.0.0.4 --
-//       build/release/bin/aravis_line_rate [SECONDS [CAMERAS]]                  (one command line)
+//       build/release/bin/aravis_line_rate [SECONDS [CAMERAS [paced|every-ms]]]  (one command line)
 //
-// Each path streams from every camera for SECONDS (10 unless given). Per camera and path it
-// prints the payload rate of complete frames and every frame the camera made (its own count,
-// read over GVCP from gvcam's kFramesMade register before the start and after the stop) as the
-// host saw it: complete, incomplete, lost (ids never seen between, or before the first) and, for
-// the adapter, those still on their way when the host stopped. Then the figures:
+// Each path streams from every camera for SECONDS (10 unless given); the adapter's hosts poll
+// paced by their images unless `every-ms` is given (see Polling). Loopback is held to 1500-byte
+// packets first. Per camera and path it prints the payload rate of complete frames and every
+// frame the camera made (its own count, read over GVCP from gvcam's kFramesMade register before
+// the start and after the stop) as the host saw it: complete, incomplete, lost (ids never seen
+// between, or before the first) and, for the adapter, those still on their way when the host
+// stopped, beside Aravis's own counts of the stream; per path the CPU time of each kind of thread
+// and how often its threads were woken. Then the figures:
 //   gige-line-rate/aravis: RATIO (goal >= 0.98)   the slowest camera against the line rate
 //   gige-line-rate/adapter: RATIO (goal >= 0.98)
 //   gige-cpu-per-100MBs: RATIO (goal <= 1.1)       the adapter's CPU time (host, adapter and
 //                                                  Aravis threads: this process) per 100 MB/s
 //                                                  over Aravis alone's
+//   gige-cpu-per-100MBs/copying: RATIO (goal <= 1.1) the same over Aravis alone's copying each
+//                                                  frame into a host's buffer, as GetImage must
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <net/if.h>
