@@ -1,6 +1,8 @@
 // capture.cpp - frames, the Aravis stream and the delivery thread of one camera.
 #include "aravis/capture.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -305,6 +307,8 @@ ArvBuffer* Capture::DeliveredBuffer(const KvxFrame_t* frame) {
 }
 
 void Capture::Deliver() {
+    // Named for whoever looks at the process's threads (top -H, perf); Aravis names its own.
+    (void)pthread_setname_np(pthread_self(), "kvxarv-deliver");
     ArvStream* stream = stream_;  // set before this thread starts, cleared only after it ended
     while (!stop_) {
         ArvBuffer* buffer = arv_stream_timeout_pop_buffer(stream, kPopTimeoutUs);
