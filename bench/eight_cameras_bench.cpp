@@ -2,11 +2,13 @@
 // free run, with one host thread per channel fetching through the adapter for a few seconds
 // (bench/free_run.h). The cameras are paced against what this machine copies (measured first, in
 // the same repetition): as many threads copying with memcpy at once as the run has copying
-// threads, a delivery thread per camera and a host thread per channel. Each frame is moved twice,
-// written by its camera's thread and copied into the host's buffer by its host thread, so the
-// cameras together make 80 % of that aggregate's bytes a second over two. The figure is the frames
-// delivered over the frames produced, counted exactly; beside it the bytes a second delivered,
-// the aggregate and what one thread copies alone.
+// threads, a delivery thread per camera and a host thread per channel, each from frames beyond
+// the caches into frames beyond the caches. Each frame is moved twice, written by its camera's
+// thread into a buffer beyond the caches and copied from there into the host's buffer by its host
+// thread, so the cameras together make 80 % of that aggregate's bytes a second over two. The
+// figure is the frames delivered over the frames produced, counted exactly, with the reasons of
+// the frames lost (no buffer queued, the delivery thread late); beside it the bytes a second
+// delivered, the aggregate and what one thread copies alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -34,6 +36,7 @@ constexpr int kCopyingThreads = 2 * kCameras;  // the cameras' delivery threads 
 constexpr int kMovesPerFrame = 2;              // written by the camera, copied by the host
 constexpr double kShareOfMemcpy = 0.8;
 constexpr auto kLoadTime = std::chrono::milliseconds(2000);
+constexpr auto kWarmTime = std::chrono::milliseconds(200);
 const char* const kName = "eight-cameras/host-threads";
 
 const bool kGoal =
@@ -46,22 +49,26 @@ const bool kGoal =
                     [](const bench::Measurements& m) -> std::string {
                         const auto it = m.find(kName);
                         if (it == m.end()) return "";
-                        char note[200];
+                        const auto& c = it->second.counters;
+                        char note[300];
                         std::snprintf(note, sizeof note,
                                       "%.2f GB/s delivered, memcpy of %d threads at once %.2f GB/s, of one thread "
-                                      "%.2f GB/s",
-                                      it->second.counters.at("GB/s"), kCopyingThreads,
-                                      it->second.counters.at("memcpy GB/s"), it->second.counters.at("one-thread GB/s"));
+                                      "%.2f GB/s; lost %.3f %% for want of a buffer, %.3f %% late",
+                                      c.at("GB/s"), kCopyingThreads, c.at("memcpy GB/s"), c.at("one-thread GB/s"),
+                                      100 * c.at("lost no buffer"), 100 * c.at("lost late"));
                         return note;
                     }});
 
-// Bytes a second that `threads` threads copy together, each from frame to frame of this size of
-// its own, all of them at once for about a quarter second: the bytes they copied over the time
-// from the common start to the last one's end.
+// Bytes a second that `threads` threads copy together, each from frames of this size of its own
+// into frames of its own, in turn, all of them at once for about a quarter second: the bytes they
+// copied over the time from the common start to the last one's end.
 double MemcpyBytesPerSecond(int threads) {
-    // Each thread's sources are more than a last-level cache holds (the 32 MiB this machine
-    // reports), as the frames a camera and its host go through are: with 6 a thread, 16 threads
-    // copied twice as fast as with 16, partly from caches.
+    // Each thread's sources, and its destinations, are more than a last-level cache holds (the
+    // 32 MiB this machine reports), as the frames a camera and its host go through are: with 6
+    // sources a thread, 16 threads copied twice as fast as with 16, partly from caches. A single
+    // destination, written again and again, stays in the caches and leaves the memory to the
+    // reads alone: 16 threads then copied 2.5 to 3 times as fast as into destinations in turn,
+    // more than a camera writing its frames into buffers beyond the caches can count on.
     constexpr size_t sources = 16;
     std::vector<uint64_t> copied(static_cast<size_t>(threads), 0);
     std::atomic<int> ready{0};
@@ -69,11 +76,11 @@ double MemcpyBytesPerSecond(int threads) {
     Clock::time_point begin;
     const auto copy = [&](size_t t) {
         std::vector<std::vector<uint8_t>> frames(sources, std::vector<uint8_t>(kImageBytes, 1));
-        std::vector<uint8_t> destination(kImageBytes, 0);
+        std::vector<std::vector<uint8_t>> destinations(sources, std::vector<uint8_t>(kImageBytes, 0));
         ++ready;
         while (!go.load()) std::this_thread::yield();
         for (size_t i = 0; Clock::now() - begin < std::chrono::milliseconds(250); ++i) {
-            std::memcpy(destination.data(), frames[i % frames.size()].data(), kImageBytes);
+            std::memcpy(destinations[i % sources].data(), frames[i % frames.size()].data(), kImageBytes);
             benchmark::ClobberMemory();
             copied[t] += kImageBytes;
         }
@@ -119,6 +126,16 @@ void EightPacedCameras(benchmark::State& state) {
     std::vector<std::string> ids;
     for (int i = 0; i < kCameras; ++i) ids.push_back(CameraId(i));
     bench::FreeRunCounts counts;
+    {
+        // Uncounted: the frame buffers' first writes, where the system maps their pages, slow the
+        // cameras' first frames by a period and more.
+        bench::FreeRunCounts warm;
+        const std::string failure = bench::RunFreeCameras(door, ids, kImageBytes, kWarmTime, warm);
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
+    }
     for (auto _ : state) {
         const std::string failure = bench::RunFreeCameras(door, ids, kImageBytes, kLoadTime, counts);
         if (!failure.empty()) {
@@ -132,6 +149,9 @@ void EightPacedCameras(benchmark::State& state) {
     state.counters["memcpy GB/s"] = memcpyRate / 1e9;
     state.counters["one-thread GB/s"] = oneThreadRate / 1e9;
     state.counters["frames/s a camera"] = frameRate;
+    const double produced = counts.produced > 0 ? double(counts.produced) : 1;
+    state.counters["lost no buffer"] = double(counts.lostNoBuffer) / produced;
+    state.counters["lost late"] = double(counts.lostLate) / produced;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // free_run.h - cameras running free through the host's door: one host thread per channel polls
 // GetImageStatus and fetches with GetImageAttributes and GetImage for a bounded time.
 //
-// At the end each camera is stopped on its own (through the SDK, as a camera whose acquisition
-// ends), every frame still in a callback arrives, and the hosts fetch what waits in the adapter's
-// queue before the acquisition is stopped through the host's door: so every produced frame is
-// either received or missing, and none is merely still on its way.
+// The host threads poll before the cameras start. At the end each camera is stopped on its own
+// (through the SDK, as a camera whose acquisition ends) while the hosts still fetch, every frame
+// still in a callback arrives, and the hosts fetch what waits in the adapter's queue before the
+// acquisition is stopped through the host's door: so every produced frame is either received or
+// missing, and none is merely still on its way.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,10 @@ struct FreeRunCounts {
     uint64_t produced = 0;
     uint64_t received = 0;
     uint64_t receivedUnderLoad = 0;  // before the cameras were stopped
+    // The simulator's reasons for the frames that never reached a host: made while no buffer was
+    // queued, or overtaken while the camera's delivery thread came late.
+    uint64_t lostNoBuffer = 0;
+    uint64_t lostLate = 0;
     double loadSeconds = 0;
 };
 
