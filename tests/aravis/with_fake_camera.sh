@@ -41,15 +41,7 @@ cameras=
 
 stop_cameras() {
   for camera in $cameras; do kill -TERM "$camera" 2>/dev/null; done
-  for camera in $cameras; do
-    i=0
-    while kill -0 "$camera" 2>/dev/null && [ $i -lt 20 ]; do
-      sleep 0.1
-      i=$((i + 1))
-    done
-    kill -KILL "$camera" 2>/dev/null
-    wait "$camera" 2>/dev/null
-  done
+  for camera in $cameras; do stop_camera_process "$camera"; done
   rm -f "$log"
 }
 trap stop_cameras EXIT

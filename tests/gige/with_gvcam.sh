@@ -45,16 +45,7 @@ done
 log=$(mktemp)
 camera=
 stop_camera() {
-  if [ -n "$camera" ]; then
-    kill -TERM "$camera" 2>/dev/null
-    i=0
-    while kill -0 "$camera" 2>/dev/null && [ $i -lt 20 ]; do
-      sleep 0.1
-      i=$((i + 1))
-    done
-    kill -KILL "$camera" 2>/dev/null
-    wait "$camera" 2>/dev/null
-  fi
+  [ -z "$camera" ] || stop_camera_process "$camera"
   rm -f "$log"
 }
 trap stop_camera EXIT
@@ -78,14 +69,7 @@ export GVCAM_PID
 
 timeout --kill-after=5 "${GVCAM_TIME_LIMIT:-60}" "$@"
 status=$?
-kill -TERM "$camera" 2>/dev/null
-i=0
-while kill -0 "$camera" 2>/dev/null && [ $i -lt 50 ]; do
-  sleep 0.1
-  i=$((i + 1))
-done
-kill -KILL "$camera" 2>/dev/null
-wait "$camera"
+stop_camera_process "$camera" 50
 camera_status=$?
 camera=
 if [ "$camera_status" -ne 0 ]; then

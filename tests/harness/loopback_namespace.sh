@@ -1,6 +1,7 @@
 # loopback_namespace.sh - sourced by the runners that put a camera on the network: it runs the
 # sourcing script again inside a network namespace of its own, which holds nothing but loopback,
-# so that no packet (discovery broadcasts included) can leave the machine.
+# so that no packet (discovery broadcasts included) can leave the machine; and it ends the camera
+# programs they started.
 #
 #   enter_loopback_namespace NAME MARKER SCRIPT [ARGUMENT...]
 # returns at once when the environment variable MARKER is set (the script runs inside already);
@@ -39,4 +40,18 @@ require_only_loopback() {
     ip -o link show >&2
     exit 1
   fi
+}
+
+#   stop_camera_process PID [TENTHS]
+# ends a camera program started in the background: SIGTERM, up to TENTHS tenths of a second (20
+# unless given) to end by itself, then SIGKILL; returns its exit status.
+stop_camera_process() {
+  kill -TERM "$1" 2>/dev/null
+  _i=0
+  while kill -0 "$1" 2>/dev/null && [ $_i -lt "${2:-20}" ]; do
+    sleep 0.1
+    _i=$((_i + 1))
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
 }
