@@ -1,8 +1,14 @@
 // aravis_home.h - what the tests of the adapter on the Aravis home share: the home named before
-// the adapter's first initialisation, and a status as the adapter's texts give it.
+// the adapter's first initialisation, a status as the adapter's texts give it, and a capture
+// started on the home's own entry points.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
+#include <vector>
+
+#include "binding/korvel_api_access.h"
 
 #include "platform/support/support.h"
 #include "sdk/kvx_status.h"
@@ -20,5 +26,16 @@ inline std::string Reason(KvxError_t status) {
 struct AravisHome {
     AravisHome() { platform::SetEnvironment("KORVEX_HOME", KorvexHome("aravis").c_str()); }
 };
+
+// Starts a capture on the SDK's entry points as the adapter's start does: every record announced,
+// the capture started, every record queued with `callback`, "AcquisitionStart" run. Call it
+// inside ASSERT_NO_FATAL_FAILURE.
+inline void StartSdkCapture(adapter::CKorvelAPIAccess& sdk, KvxHandle_t camera, std::vector<KvxFrame_t>& records,
+                            KvxFrameCallback callback) {
+    for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &record, kKvxFrameSize), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
+    for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, callback), KvxErrorSuccess);
+    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+}
 
 }  // namespace harness

@@ -17,6 +17,7 @@
 #include "host/common_params.h"
 #include "host/image_attributes.h"
 #include "platform/support/support.h"
+#include "tests/aravis/aravis_home.h"
 #include "tests/aravis/fake_camera_support.h"
 #include "tests/aravis/glib_message_guard.h"
 #include "tests/aravis/png_pattern.h"
@@ -107,11 +108,8 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
         records[i].imageSize = records[i].chunkSize = 0xBAD;
         records[i].buffer = buffers[i].data();
         records[i].bufferSize = payload;
-        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &records[i], kKvxFrameSize), KvxErrorSuccess);
     }
-    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
-    for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, OnFrame), KvxErrorSuccess);
-    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_NO_FATAL_FAILURE(harness::StartSdkCapture(sdk, camera, records, OnFrame));
     const size_t enough = 3 * records.size();
     EXPECT_TRUE(fakecam::WaitFor(
         [&] {

@@ -125,11 +125,8 @@ TEST(ChunkTest, KvxChunkDataAccessReadsEachFramesIdAndTimestamp) {
     for (size_t i = 0; i < kFrames; ++i) {
         frames[i].buffer = buffers[i].data();
         frames[i].bufferSize = payload;
-        ASSERT_EQ(sdk.KvxFrameAnnounce(camera, &frames[i], kKvxFrameSize), KvxErrorSuccess);
     }
-    ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
-    for (KvxFrame_t& frame : frames) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, nullptr), KvxErrorSuccess);
-    ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+    ASSERT_NO_FATAL_FAILURE(harness::StartSdkCapture(sdk, camera, frames, nullptr));
     const auto read = [](KvxHandle_t chunks, void* context) -> KvxError_t {
         auto& values = *static_cast<ChunkValues*>(context);
         const KvxError_t id = values.sdk->KvxFeatureIntGet(chunks, "ChunkFrameID", &values.frameId);
