@@ -261,10 +261,12 @@ TEST_F(SimCaptureTest, FreeRunAtARateLosesTheFramesThatFindNoBuffer) {
     Prepare(1);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
     ASSERT_EQ(WaitFor(1).size(), 1u);
-    // The one buffer stays with the callback's owner: every further frame is lost.
-    const KvxSimFrameCounters counters =
-        CountersOnce([](const KvxSimFrameCounters& c) { return c.lost >= 3 && c.delivered + c.incomplete == 1; });
-    EXPECT_GE(counters.lost, 3u);
+    // The one buffer stays with the callback's owner: every further frame is lost for want of it.
+    // Only those count here: a delivery thread that started late has lost frames before the first
+    // one already, and those leave no gap after it.
+    const KvxSimFrameCounters counters = CountersOnce(
+        [](const KvxSimFrameCounters& c) { return c.lostNoBuffer >= 3 && c.delivered + c.incomplete == 1; });
+    EXPECT_GE(counters.lostNoBuffer, 3u);
     EXPECT_EQ(counters.produced, counters.delivered + counters.incomplete + counters.lost);
     // The first of every two is complete. Which frame came first depends on when the delivery
     // thread first ran: one that started late made the newest frame due and lost those before it.
