@@ -244,7 +244,10 @@ TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStrea
         const auto vanished = std::chrono::steady_clock::now();
         // The camera goes silent as soon as it has taken the signal, which a read may still beat;
         // from the first read that fails each times out until Aravis's heartbeat reports the
-        // camera lost, and then fails at once.
+        // camera lost, and then fails at once. The host pauses after a failed read, as a host
+        // that polls does: the heartbeat's requests wait for the control channel that each read
+        // holds, and on a busy machine a read asked the moment the last one failed takes it again
+        // before the woken heartbeat runs, for as long as the host goes on.
         const std::string failed = "ReadValue: ERROR for feature 'Width' [KvxFeatureDataInt]. ";
         const std::string lost = failed + Reason(KvxErrorIO) + ".";
         HostText width;
@@ -257,6 +260,7 @@ TEST(LostCameraTest, AVanishedCameraIsKnownLostAndAfterItsReturnANewChannelStrea
                 continue;
             }
             failures.push_back(host.errorText.str());
+            platform::SleepMilliseconds(100);
         }
         ASSERT_FALSE(failures.empty());
         ASSERT_EQ(failures.back(), lost) << "Aravis never reported the camera lost";
