@@ -10,6 +10,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 results=()
 failed=0
+cases=()
 
 # step NAME COMMAND...: runs the command, records the outcome, returns its status.
 step() {
@@ -38,19 +39,30 @@ configure_and_build() {
   cmake --preset "$1" && cmake --build --preset "$1" -j "$jobs"
 }
 
+# failing_cases PRESET: keeps the names of the cases ctest just found failing, for the summary,
+# so that the end of a long log names them; returns ctest's status, as it finds it in $?.
+failing_cases() {
+  local status=$? list="$repo/build/$1/Testing/Temporary/LastTestsFailed.log"
+  if [[ -s "$list" ]]; then
+    mapfile -t -O "${#cases[@]}" cases < <(sed "s/^/$1: /" "$list")
+  fi
+  return $status
+}
+
 run_native_tests() {
-  ctest --preset "$1" -j "$jobs" --timeout 120
+  ctest --preset "$1" -j "$jobs" --timeout 120 || failing_cases "$1"
 }
 
 run_asan_tests() {
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --preset asan -j "$jobs" --timeout 120
+    ctest --preset asan -j "$jobs" --timeout 120 || failing_cases asan
 }
 
 # The tsan presets build and run only the frame path's programs (clang, with its thread-safety
 # analysis as errors); a race report fails the case.
 run_tsan_tests() {
-  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 ctest --preset tsan -j "$jobs" --timeout 120 ||
+    failing_cases tsan
 }
 
 # Every test program of the cross build runs under wine (the toolchain's emulator). All of them
@@ -93,7 +105,7 @@ run_wine_tests() {
   wineserver -p >>"$log" 2>&1
   timeout 120 "${fixed[@]}" wine cmd.exe /c exit >>"$log" 2>&1 || echo "warning: wine did not start cleanly (see $log)"
   # A case that fails is a failure, under Wine as natively.
-  "${fixed[@]}" ctest --preset mingw -j "$jobs" --timeout 120
+  "${fixed[@]}" ctest --preset mingw -j "$jobs" --timeout 120 || failing_cases mingw
   local status=$?
   wineserver -k 2>/dev/null
   timeout 60 wineserver -w 2>/dev/null
@@ -143,6 +155,10 @@ fi
 echo
 echo "=== summary (${SECONDS}s)"
 printf '  %s\n' "${results[@]}"
+if ((${#cases[@]} > 0)); then
+  echo "cases that failed (ctest's number and name):"
+  printf '  %s\n' "${cases[@]}"
+fi
 if ((failed > 0)); then
   echo "test.sh: $failed step(s) did not pass"
   exit 1
