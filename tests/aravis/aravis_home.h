@@ -1,6 +1,6 @@
 // aravis_home.h - what the tests of the adapter on the Aravis home share: the home named before
 // the adapter's first initialisation, a status as the adapter's texts give it, and a capture
-// started on the home's own entry points.
+// started and ended on the home's own entry points.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +36,17 @@ inline void StartSdkCapture(adapter::CKorvelAPIAccess& sdk, KvxHandle_t camera, 
     ASSERT_EQ(sdk.KvxCaptureStart(camera), KvxErrorSuccess);
     for (KvxFrame_t& record : records) ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &record, callback), KvxErrorSuccess);
     ASSERT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStart"), KvxErrorSuccess);
+}
+
+// Ends what StartSdkCapture began, as the adapter's stop and release do: "AcquisitionStop", the
+// capture ended, the queue flushed, every record revoked, the camera closed, the SDK shut down.
+inline void EndSdkCapture(adapter::CKorvelAPIAccess& sdk, KvxHandle_t camera) {
+    EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCaptureQueueFlush(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
+    EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
+    sdk.KvxShutdown();
 }
 
 }  // namespace harness

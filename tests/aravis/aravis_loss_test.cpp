@@ -118,12 +118,7 @@ TEST_F(AravisUnderLoss, IncompleteFramesComeMarkedAndWithoutAnImage) {
         },
         std::chrono::seconds(20)));
     frames.sdk = nullptr;
-    EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCaptureQueueFlush(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
-    sdk.KvxShutdown();
+    harness::EndSdkCapture(sdk, camera);
     seen = nullptr;
 
     ASSERT_GE(frames.incomplete.size(), 3u);

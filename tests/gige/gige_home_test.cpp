@@ -149,12 +149,7 @@ TEST(ChunkTest, KvxChunkDataAccessReadsEachFramesIdAndTimestamp) {
         previous = frame.frameID;
         ASSERT_EQ(sdk.KvxCaptureFrameQueue(camera, &frame, nullptr), KvxErrorSuccess);
     }
-    EXPECT_EQ(sdk.KvxFeatureCommandRun(camera, "AcquisitionStop"), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCaptureEnd(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCaptureQueueFlush(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxFrameRevokeAll(camera), KvxErrorSuccess);
-    EXPECT_EQ(sdk.KvxCameraClose(camera), KvxErrorSuccess);
-    sdk.KvxShutdown();
+    harness::EndSdkCapture(sdk, camera);
 }
 
 // Through the adapter, every format gvcam offers that a host can be given: the mono formats as
